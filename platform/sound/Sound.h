@@ -1,0 +1,83 @@
+// A sound device with a primary format and secondary buffers, one voice per buffer.
+// Volume is in hundredths of a decibel (-10000..0), pan likewise (-10000 left .. 10000 right).
+#pragma once
+#include <cstdint>
+
+namespace window { class Window; }
+
+namespace sound {
+
+enum class Result : int32_t { Ok = 0, Fail, InvalidParam, OutOfMemory, NoDriver, BufferLost, InvalidCall };
+const char* ResultName(Result r);
+
+constexpr int32_t VolumeMax = 0, VolumeMin = -10000;
+constexpr int32_t PanLeft = -10000, PanCenter = 0, PanRight = 10000;
+
+struct WaveFormat {
+    uint16_t formatTag;                              // 1 = PCM
+    uint16_t channels;
+    uint32_t samplesPerSec;
+    uint32_t avgBytesPerSec;
+    uint16_t blockAlign;
+    uint16_t bitsPerSample;
+    uint16_t extraSize;
+};
+
+namespace BufferFlag {                               // bit set
+constexpr uint32_t PrimaryBuffer   = 0x01;
+constexpr uint32_t CtrlFrequency   = 0x20;
+constexpr uint32_t CtrlPan         = 0x40;
+constexpr uint32_t CtrlVolume      = 0x80;
+constexpr uint32_t CtrlPositionNotify = 0x100;
+}
+
+struct BufferDesc {
+    uint32_t          size;                          // 36, as the record was
+    uint32_t          flags;
+    uint32_t          bufferBytes;                   // 0 for the primary buffer
+    const WaveFormat* format;                        // null for the primary buffer
+};
+
+namespace Status {                                   // bit set
+constexpr uint32_t Playing = 0x1;
+constexpr uint32_t Looping = 0x4;
+}
+
+namespace Coop { constexpr uint32_t Normal = 1, Priority = 2, Exclusive = 3; }
+
+class Buffer {
+public:
+    virtual ~Buffer() = default;
+    virtual Result Lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* bytes1,
+                        void** ptr2, uint32_t* bytes2, uint32_t flags) = 0;
+    virtual Result Unlock(void* ptr1, uint32_t bytes1, void* ptr2, uint32_t bytes2) = 0;
+    virtual Result Play(bool looping) = 0;           // from the current position; restarts nothing by itself
+    virtual Result Stop() = 0;
+    virtual Result SetCurrentPosition(uint32_t byte) = 0;
+    virtual Result GetCurrentPosition(uint32_t* play, uint32_t* write) = 0;
+    virtual Result SetVolume(int32_t hundredthsDb) = 0;
+    virtual Result GetVolume(int32_t* hundredthsDb) = 0;
+    virtual Result SetPan(int32_t pan) = 0;
+    virtual Result GetPan(int32_t* pan) = 0;
+    virtual Result SetFormat(const WaveFormat& format) = 0;   // primary buffer only
+    virtual Result GetStatus(uint32_t* status) = 0;
+};
+
+class Device {
+public:
+    virtual ~Device() = default;
+    virtual Result SetCooperativeLevel(window::Window* window, uint32_t level) = 0;
+    virtual Result CreateSoundBuffer(const BufferDesc& desc, Buffer** out) = 0;   // caller deletes
+};
+
+class Api {
+public:
+    virtual ~Api() = default;
+    virtual Result CreateDevice(Device** out) = 0;   // the default output; caller deletes
+};
+
+// The exact laws the backends use to turn the two values into channel gains.
+float VolumeToGain(int32_t hundredthsDb);                                       // 10^(v/2000), 0 at -10000
+void  PanToGains(int32_t pan, float* left, float* right);                        // attenuates the far channel
+
+} // namespace sound
