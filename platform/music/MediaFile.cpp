@@ -1,5 +1,7 @@
 #include "platform/music/MediaFile.h"
 
+#include "platform/system/System.h"
+
 #include <sys/stat.h>
 
 extern "C" {
@@ -56,7 +58,7 @@ Result Open(const std::string& path, Media* m, const AVCodec** decoder)
 
 std::string MusicFilePath(const char* path)
 {
-    return path ? std::string(path) : std::string();
+    return path && *path ? sys::ResolvePath(path) : std::string();
 }
 
 Result ProbeMedia(const std::string& path, double* seconds)

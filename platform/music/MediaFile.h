@@ -9,7 +9,7 @@
 
 namespace music {
 
-std::string MusicFilePath(const char* path);                     // the name as the file system knows it
+std::string MusicFilePath(const char* path);                     // resolved: backslashes, any letter case
 // NotFound: no regular file; UnknownFileType: not a media file; UnsupportedStream: no audio
 // stream or no decoder for it. On Ok, seconds is the container's duration (0 when it has none).
 Result      ProbeMedia(const std::string& path, double* seconds);

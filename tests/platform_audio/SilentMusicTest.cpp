@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,4 +154,14 @@ TEST(SilentMusic, AGraphFollowsTheClockItWasGiven)
     clock.ms += 2000;
     graph->GetPosition(&p);
     EXPECT_EQ(p, d);
+}
+
+TEST(SilentMusic, AGameNameIsResolvedLikeEveryOtherPath)
+{
+    const auto pcm = Tone(2205, 1, 22050, 300, 0.3);
+    std::filesystem::create_directories("silent_music_dir");
+    ASSERT_TRUE(music::WriteWma("silent_music_dir/menumusic.wma", pcm.data(), pcm.size(), 1, 22050));
+    music::SilentGraph g(nullptr);
+    EXPECT_EQ(g.RenderFile("Silent_Music_Dir\\MenuMusic.wma"), Result::Ok);
+    EXPECT_EQ(g.File(), "silent_music_dir/menumusic.wma");
 }
