@@ -10,17 +10,24 @@ namespace {
 
 uint8_t MusicSetting() { return gSettings.music; }
 
-// The load failures that get a second row naming the result.
-bool NamedLoadFailure(music::Result r)
+// The load failures that get a second row, by the names the rows give them; null for the others.
+const char* LoadFailureName(music::Result r)
 {
     using R = music::Result;
     switch (r) {
-    case R::Pointer: case R::Abort: case R::Fail: case R::NotFound: case R::CannotConnect:
-    case R::CannotRender: case R::InvalidFileFormat: case R::UnknownFileType:
-    case R::CannotLoadSourceFilter: case R::UnsupportedStream: case R::OutOfMemory: case R::InvalidArg:
-        return true;
-    default:
-        return false;
+    case R::Pointer:                return "E_POINTER";
+    case R::Abort:                  return "E_ABORT";
+    case R::Fail:                   return "E_FAIL";
+    case R::NotFound:               return "VFW_E_NOT_FOUND";
+    case R::CannotConnect:          return "VFW_E_CANNOT_CONNECT";
+    case R::CannotRender:           return "VFW_E_CANNOT_RENDER";
+    case R::InvalidFileFormat:      return "VFW_E_INVALID_FILE_FORMAT";
+    case R::UnknownFileType:        return "VFW_E_UNKNOWN_FILE_TYPE";
+    case R::CannotLoadSourceFilter: return "VFW_E_CANNOT_LOAD_SOURCE_FILTER";
+    case R::UnsupportedStream:      return "VFW_E_UNSUPPORTED_STREAM";
+    case R::OutOfMemory:            return "E_OUTOFMEMORY";
+    case R::InvalidArg:             return "E_INVALIDARG";
+    default:                        return nullptr;
     }
 }
 
@@ -67,7 +74,7 @@ bool Music::LoadMusic(const char* file)
         return true;
     }
     LogWarning("Nahravani %s selhalo.", path.c_str());
-    if (NamedLoadFailure(r)) LogWarning("Chyba pri nahravani %s: %s", path.c_str(), music::ResultName(r));
+    if (const char* name = LoadFailureName(r)) LogWarning("Chyba pri nahravani %s: %s", path.c_str(), name);
     return true;
 }
 
