@@ -13,7 +13,7 @@ using Bytes = std::vector<uint8_t>;
 
 inline void Put16(Bytes& b, uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
 inline void Put32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); }
-inline void PutTag(Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+inline void PutTag(Bytes& b, const char* tag) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(tag[i])); }
 
 // A PCM WAV. fmtSize other than 16 adds that many format bytes, moving "data" off offset 36.
 // dataSize 0 means the real size of samples.

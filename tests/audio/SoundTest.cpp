@@ -49,7 +49,9 @@ protected:
     void Archive(const std::vector<Entry>& entries) { ASSERT_TRUE(WriteFile("data/sounds.pak", MakePak(entries))); }
     sound::Device* Device()
     {
-        if (!audio.device) EXPECT_TRUE(InitSound(audio));
+        if (!audio.device) {
+            EXPECT_TRUE(InitSound(audio));
+        }
         return audio.device;
     }
     static sound::SilentBuffer* Silent(Sound* s) { return s ? static_cast<sound::SilentBuffer*>(s->buffer) : nullptr; }
