@@ -141,8 +141,8 @@ TEST_F(AudioCapture, APlayingTrackIsHeardAtTheMusicVolume)
 {
     const int frames = Rate;                         // one second
     const double amplitude = 12000;
-    const std::vector<int16_t> tone = Tone(frames, 1, 441, amplitude);
-    ASSERT_TRUE(music::WriteWma("music/music1.wma", tone.data(), tone.size(), 1, Rate));
+    const std::vector<int16_t> tone = Tone(frames, 2, 441, amplitude);  // 441 Hz left, 882 Hz right
+    ASSERT_TRUE(music::WriteWma("music/music1.wma", tone.data(), frames, 2, Rate));
     double rms[2] = {};
     const uint8_t settings[2] = {100, 50};
     for (int k = 0; k < 2; ++k) {
@@ -169,8 +169,8 @@ TEST_F(AudioCapture, APlayingTrackIsHeardAtTheMusicVolume)
         rms[k] = Rms(cap, at + frames / 4, frames / 2);  // the middle, clear of the codec's edges
     }
     const double full = amplitude / std::sqrt(2.0);
-    EXPECT_NEAR(rms[0], full * sound::VolumeToGain(MusicGraphVolume(100)), full * 0.1);
-    EXPECT_NEAR(rms[1] / rms[0], sound::VolumeToGain(MusicGraphVolume(50)), 0.0562 * 0.05);
+    EXPECT_NEAR(rms[0], full * sound::VolumeToGain(MusicGraphVolume(100)), full * 0.02);
+    EXPECT_NEAR(rms[1] / rms[0], sound::VolumeToGain(MusicGraphVolume(50)), 0.0562 * 0.01);
 }
 #endif
 
