@@ -1,3 +1,5 @@
+#include "MusicTestUtil.h"
+
 #include "platform/music/MediaFile.h"
 #include "platform/music/SilentMusic.h"
 #include "platform/music/WmaWriter.h"
@@ -78,10 +80,12 @@ TEST(SilentMusic, ProbingGivesTheRealResults)
     const auto pcm = Tone(22050 / 4, 1, 22050, 300, 0.3);
     ASSERT_TRUE(music::WriteWma("silent_mono.wma", pcm.data(), pcm.size(), 1, 22050));
     std::remove("silent_missing.wma");
+    ASSERT_TRUE(musictest::WriteBmp("silent_picture.bmp"));
     struct Case { const char* path; Result want; const char* name; } cases[] = {
         {"silent_mono.wma", Result::Ok, "S_OK"},
         {"silent_missing.wma", Result::NotFound, "VFW_E_NOT_FOUND"},
         {"silent_text.wma", Result::UnknownFileType, "VFW_E_UNKNOWN_FILE_TYPE"},
+        {"silent_picture.bmp", Result::UnsupportedStream, "VFW_E_UNSUPPORTED_STREAM"},
         {".", Result::NotFound, "VFW_E_NOT_FOUND"},
         {"", Result::NotFound, "VFW_E_NOT_FOUND"},
     };
