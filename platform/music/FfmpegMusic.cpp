@@ -72,6 +72,7 @@ void FfmpegGraph::Mix(void* self, int16_t* mix, int count)
 
 Result FfmpegGraph::RenderFile(const char* path)
 {
+    if (!path) return Result::Pointer;
     Drop();
     const std::string file = MusicFilePath(path);
     Result r = ProbeMedia(file, nullptr);

@@ -81,9 +81,10 @@ TEST_F(FfmpegFixture, FilesThatCannotPlayGiveTheirResults)
         {"ffmpeg_missing.wma", "VFW_E_NOT_FOUND"},
         {"ffmpeg_words.wma", "VFW_E_UNKNOWN_FILE_TYPE"},
         {"ffmpeg_picture.bmp", "VFW_E_UNSUPPORTED_STREAM"},
+        {nullptr, "E_POINTER"},
     };
     for (const Case& c : cases) {
-        EXPECT_STREQ(music::ResultName(graph->RenderFile(c.path)), c.name) << c.path;
+        EXPECT_STREQ(music::ResultName(graph->RenderFile(c.path)), c.name) << (c.path ? c.path : "null");
         double d = -1;
         EXPECT_EQ(graph->GetDuration(&d), Result::Fail);
         EXPECT_EQ(d, 0.0);

@@ -88,6 +88,7 @@ TEST(SilentMusic, ProbingGivesTheRealResults)
         {"silent_picture.bmp", Result::UnsupportedStream, "VFW_E_UNSUPPORTED_STREAM"},
         {".", Result::NotFound, "VFW_E_NOT_FOUND"},
         {"", Result::NotFound, "VFW_E_NOT_FOUND"},
+        {nullptr, Result::Pointer, "E_POINTER"},
     };
     std::unique_ptr<music::Api> api(music::CreateSilentApi());
     for (const Case& c : cases) {
@@ -95,7 +96,7 @@ TEST(SilentMusic, ProbingGivesTheRealResults)
         ASSERT_EQ(api->CreateGraph(&g), Result::Ok);
         std::unique_ptr<music::Graph> graph(g);
         const Result r = graph->RenderFile(c.path);
-        EXPECT_EQ(r, c.want) << c.path;
+        EXPECT_EQ(r, c.want) << (c.path ? c.path : "null");
         EXPECT_STREQ(music::ResultName(r), c.name);
     }
 }
