@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/audio/Audio.h"
 #include "game/core/Base.h"
 #include "game/core/Timing.h"
 #include "game/device/DeviceResources.h"
@@ -108,6 +109,7 @@ public:
     int32_t pointerY = 0;
 
     // ==== audio: sounds and music =============================================================
+    AudioState audio;                                // sound device, sound table, music player, last track
 
     // ==== scores ==============================================================================
 };
