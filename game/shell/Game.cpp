@@ -30,9 +30,17 @@ Game::Game(const Platform& machine) : platform(machine)
     pointerY = gSettings.height / 2;
 }
 
+namespace {
+bool SoundOn() { return gSettings.sound != 0 && gSettings.sound != 255; }
+bool MusicOn() { return gSettings.music != 0 && gSettings.music != 255; }
+}
+
 Game::~Game()
 {
     LogInfo("Ukonceni programu - uklidime po sobe...");
+    if (MusicOn() && audio.music) audio.music->StopMusic();
+    if (SoundOn()) FreeSounds(audio);
+    DeleteMusic(audio);
     delete input;
     input = nullptr;
     delete device;
@@ -45,7 +53,9 @@ bool Game::Init(window::Window* gameWindow)
 {
     window = gameWindow;
     LogInfo("Inicializace...");
+    WireAudio(audio, platform, window);
     if (!InitDirect3D(window)) return false;
+    if (SoundOn()) InitSound(audio);                 // the game goes on without sound
     input = new Input;
     if (!input->Init(platform.input, window)) return false;
     return true;
@@ -59,6 +69,16 @@ bool Game::InitLevel()
 
     health = startHealth;
     displayedHealth = startHealth;
+
+    if (SoundOn() && !audio.soundsLoaded) {
+        DrawLoadingScreen(2, "Sounds");
+        LoadSounds(audio);
+    }
+
+    if (MusicOn() && !audio.music) {
+        DrawLoadingScreen(7, "Music");
+        StartLevelMusic(audio, true, level);
+    }
 
     modeTimer = 0;
     ResetFrameClock(true);
