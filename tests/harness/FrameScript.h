@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace harness {
@@ -26,6 +27,9 @@ struct Frame {
     Frame&       Mouse(int32_t x, int32_t y, int32_t z = 0);
 };
 
+// The scan code of a key name as spelled in input::Key, or 0 when there is none.
+uint8_t KeyFromName(const std::string& name);
+
 class FrameScript {
 public:
     FrameScript(sys::ManualClock* clock, input::ScriptedInput* input);
@@ -34,6 +38,13 @@ public:
     FrameScript& Idle(size_t frames, uint32_t ms = 17);
     FrameScript& Tap(uint8_t key, uint32_t ms = 17);                  // one frame down, one frame up
     FrameScript& Click(int button, uint32_t ms = 17);                 // the same for a mouse button
+
+    // Appends frames written as text, one line per run of equal frames:
+    //     COUNT MS [KEY...] [button N]... [mouse DX DY] [wheel N]     # comment
+    // e.g. "60 17 W LShift mouse 4 0". KEY is a scan-code name as in input::Key ("Grave",
+    // "Numpad4", "D1"), or a hexadecimal code ("0x29"). Motion is given per frame. On a bad line
+    // nothing is appended and error says "line N: ...".
+    bool         Parse(const std::string& text, std::string* error = nullptr);
 
     // Advances the clock by the frame's ms and makes the input show that frame: its keys down,
     // keys of earlier frames up (keys a test set by hand stay as set), its buttons, its motion

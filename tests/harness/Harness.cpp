@@ -1,5 +1,9 @@
 #include "tests/harness/Harness.h"
 #include "platform/window/SdlWindow.h"
+#if __has_include("platform/gfx/gl/GlApi.h")
+#include "platform/gfx/gl/GlApi.h"
+#define TORV_HARNESS_GL 1
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +33,15 @@ Harness::Harness(const Options& opts)
         headless = new window::HeadlessWindow();
         window.reset(headless);
     }
-    if (opts.graphics)
+    bool graphicsOk = true;
+    if (opts.graphics && opts.openGl) {
+#ifdef TORV_HARNESS_GL
+        gl.reset(gfx::CreateGlApi());
+#endif
+        graphicsOk = gl && opts.sdlWindow;
+    } else if (opts.graphics) {
         recorder = std::make_unique<gfx::RecordingApi>();
+    }
     if (opts.sound)
         sound = std::make_unique<sound::SilentApi>();
     if (opts.music)
@@ -39,11 +50,11 @@ Harness::Harness(const Options& opts)
     platform.clock    = &clock;
     platform.system   = opts.realSystem ? sys::RealSystem() : static_cast<sys::System*>(&system);
     platform.window   = window.get();
-    platform.graphics = recorder.get();
+    platform.graphics = gl ? gl.get() : static_cast<gfx::Api*>(recorder.get());
     platform.input    = &input;
     platform.sound    = sound.get();
     platform.music    = music.get();
-    ready = !directory.empty() && window;
+    ready = !directory.empty() && window && graphicsOk;
 }
 
 Harness::~Harness()
@@ -51,6 +62,7 @@ Harness::~Harness()
     music.reset();
     sound.reset();
     recorder.reset();
+    gl.reset();
     headless = nullptr;
     window.reset();                                  // delivers Destroy to the window procedure
     if (!previousDirectory.empty() && chdir(previousDirectory.c_str()) != 0)

@@ -1,5 +1,5 @@
 // The Platform bundle for tests: a manual clock, a recording or real System, a headless or SDL
-// window, the recording graphics api, scripted input, silent sound and music, and a fresh
+// window, the recording or OpenGL graphics api, scripted input, silent sound and music, and a fresh
 // temporary folder as the current directory for the harness's lifetime.
 //
 //     harness::Harness h;                        // cwd is now an empty temporary folder
@@ -27,6 +27,8 @@ struct Options {
     bool     realSystem = false;                     // RealSystem() instead of the RecordingSystem
     bool     sdlWindow  = false;                     // an SDL window (needs a display) instead of headless
     bool     graphics   = true;                      // false: platform.graphics is null (no display)
+    bool     openGl     = false;                     // the OpenGL api instead of the recorder; needs
+                                                     // sdlWindow and a display (Ready() false otherwise)
     bool     sound      = true;                      // false: platform.sound is null (no audio device)
     bool     music      = true;                      // false: platform.music is null
     uint64_t startMs    = 10000;                     // the manual clock's first reading
@@ -54,6 +56,7 @@ struct Harness {
     std::unique_ptr<window::Window>  window;         // headless unless options.sdlWindow
     window::HeadlessWindow*          headless = nullptr;   // the same window when headless
     std::unique_ptr<gfx::RecordingApi> recorder;     // platform.graphics when graphics is on
+    std::unique_ptr<gfx::Api>          gl;           // platform.graphics with openGl
     std::unique_ptr<sound::SilentApi>  sound;
     std::unique_ptr<music::SilentApi>  music;
     FrameScript                      script;         // drives clock and input

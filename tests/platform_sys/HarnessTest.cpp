@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+size_t AllocationCount();                            // CountingAllocator.cpp
+
 namespace {
 
 std::string Cwd() { return std::filesystem::current_path().string(); }
@@ -145,6 +147,19 @@ TEST(FrameScript, EachPassGetsItsTimeAndInput)
     EXPECT_EQ(h.script.Applied(), 8u);
 }
 
+TEST(FrameScript, ApplyingFramesAllocatesNothing)
+{
+    harness::Harness h;
+    ASSERT_TRUE(h.script.Parse("50 17 W D mouse 2 1\n50 16 button 1 Space\n"));
+    size_t before = AllocationCount();
+    EXPECT_GT(before, 0u);                             // the counter sees the harness being built
+    while (h.script.ApplyNext()) {
+    }
+    EXPECT_EQ(AllocationCount(), before);
+    EXPECT_EQ(h.script.Applied(), 100u);
+    EXPECT_EQ(h.clock.NowMs(), 10000u + 50 * 17 + 50 * 16);
+}
+
 TEST(FrameScript, KeysHeldByHandStay)
 {
     harness::Harness h;
@@ -168,6 +183,73 @@ TEST(FrameScript, FramesHoldAtMostTheirKeys)
         f.Hold(uint8_t(k));
     EXPECT_EQ(f.keyCount, harness::Frame::MaxKeys);
     EXPECT_EQ(f.keys[15], 16);
+}
+
+TEST(FrameScript, ParsesWrittenScripts)
+{
+    harness::Harness h;
+    std::string error;
+    ASSERT_TRUE(h.script.Parse("# walk in, turn, fire\n"
+                               "2 17 W LShift mouse 4 -1\n"
+                               "\n"
+                               "1 35 button 0 wheel -120   # fire\n"
+                               "1 0 0x29 Numpad4\n",
+                               &error))
+        << error;
+    ASSERT_EQ(h.script.Count(), 4u);
+    const harness::Frame& walk = h.script.At(1);
+    EXPECT_EQ(walk.ms, 17u);
+    ASSERT_EQ(walk.keyCount, 2);
+    EXPECT_EQ(walk.keys[0], input::Key::W);
+    EXPECT_EQ(walk.keys[1], input::Key::LShift);
+    EXPECT_EQ(walk.dx, 4);
+    EXPECT_EQ(walk.dy, -1);
+    const harness::Frame& fire = h.script.At(2);
+    EXPECT_EQ(fire.ms, 35u);
+    EXPECT_EQ(fire.buttons, 1);
+    EXPECT_EQ(fire.wheel, -120);
+    const harness::Frame& keys = h.script.At(3);
+    EXPECT_EQ(keys.ms, 0u);
+    ASSERT_EQ(keys.keyCount, 2);
+    EXPECT_EQ(keys.keys[0], input::Key::Grave);
+    EXPECT_EQ(keys.keys[1], input::Key::Numpad4);
+    EXPECT_EQ(h.script.TotalMs(), 69u);
+}
+
+TEST(FrameScript, BadLinesAddNothing)
+{
+    struct Case { const char* text; const char* error; };
+    const Case cases[] = {
+        {"1 17 W\nx 17\n",        "line 2: frame count expected, got \"x\""},
+        {"0 17\n",                 "line 1: frame count expected, got \"0\""},
+        {"1\n",                    "line 1: milliseconds expected"},
+        {"1 -5\n",                 "line 1: milliseconds expected"},
+        {"1 17 Jump\n",            "line 1: unknown key \"Jump\""},
+        {"1 17 0x100\n",           "line 1: unknown key \"0x100\""},
+        {"1 17 button 4\n",        "line 1: button 0 to 3 expected"},
+        {"1 17 mouse 3\n",         "line 1: mouse DX DY expected"},
+        {"1 17 wheel up\n",        "line 1: wheel amount expected"},
+        {"1 17 A B C D E F G H I J K L M N O P Q\n", "line 1: more than 16 keys"},
+    };
+    for (const Case& c : cases) {
+        harness::Harness h;
+        std::string error;
+        EXPECT_FALSE(h.script.Parse(c.text, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_EQ(h.script.Count(), 0u) << c.text;
+    }
+}
+
+TEST(FrameScript, KeyNamesAreTheConstantNames)
+{
+    struct Case { const char* name; uint8_t code; };
+    const Case cases[] = {
+        {"Escape", 0x01}, {"D1", 0x02}, {"D0", 0x0B}, {"Grave", 0x29}, {"M", 0x32}, {"LMenu", 0x38},
+        {"RMenu", 0xB8}, {"Return", 0x1C}, {"NumpadEnter", 0x9C}, {"F12", 0x58}, {"Up", 0xC8},
+        {"Next", 0xD1}, {"0x1c", 0x1C}, {"grave", 0}, {"", 0}, {"0x", 0}, {"0x0", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(harness::KeyFromName(c.name), c.code) << c.name;
 }
 
 } // namespace
