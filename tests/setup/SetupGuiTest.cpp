@@ -1,5 +1,5 @@
-// The real setup program on the X display, clicked with xdotool at the controls' places and
-// photographed with ImageMagick's import. The folder's PNG is left in the test's build folder.
+// The real setup program on an X display, clicked with xdotool at the controls' places and
+// photographed with ImageMagick's import. The enlarged dialog's PNG is left in the test's build folder.
 #include "setup/Dialog.h"
 #include "tests/setup/Files.h"
 
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <set>
 #include <signal.h>
 #include <sstream>
@@ -99,11 +100,54 @@ bool HoldsText(const Image& img, int x0, int y0, int x1, int y1)
     return rows.size() >= 5 && cols.size() >= 8;
 }
 
+// A private X server for this suite: other tests' windows on a shared display could sit on top
+// of ours and take the clicks. Xvfb picks a free display itself and reports it.
+pid_t g_xvfb = -1;
+
+bool StartPrivateDisplay()
+{
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    g_xvfb = fork();
+    if (g_xvfb == 0) {
+        dup2(fds[1], 3);
+        if (fds[0] != 3) close(fds[0]);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x640x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
 class SetupGui : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        if (!StartPrivateDisplay() && g_xvfb > 0) {
+            kill(g_xvfb, SIGTERM);
+            waitpid(g_xvfb, nullptr, 0);
+            g_xvfb = -1;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (g_xvfb > 0) {
+            kill(g_xvfb, SIGTERM);
+            waitpid(g_xvfb, nullptr, 0);
+            g_xvfb = -1;
+        }
+    }
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (scripts/with-xvfb)";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server: Xvfb could not be started";
         char name[] = "setupguiXXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
         dir_ = std::filesystem::absolute(name);
