@@ -63,6 +63,27 @@ int WaitExitCode(pid_t pid)
     return -1;
 }
 
+// The child gets standard input, output and error and nothing else of ours (log file, display
+// connection, audio device).
+struct ChildFiles {
+    posix_spawn_file_actions_t actions;
+    bool                       ready;
+    ChildFiles()
+    {
+        ready = posix_spawn_file_actions_init(&actions) == 0;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        if (ready)
+            posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+    }
+    ~ChildFiles()
+    {
+        if (ready)
+            posix_spawn_file_actions_destroy(&actions);
+    }
+    const posix_spawn_file_actions_t* Get() const { return ready ? &actions : nullptr; }
+};
+
 class PosixSystem final : public System {
 public:
     int RunAndWait(const char* program, const char* const* argv) override
@@ -71,8 +92,9 @@ public:
             return -1;
         const char* const fallback[] = {program, nullptr};
         char* const* args = const_cast<char* const*>(argv ? argv : fallback);
+        ChildFiles files;
         pid_t pid = 0;
-        if (posix_spawn(&pid, program, nullptr, nullptr, args, environ) != 0)
+        if (posix_spawn(&pid, program, files.Get(), nullptr, args, environ) != 0)
             return -1;
         return WaitExitCode(pid);
     }
@@ -83,13 +105,15 @@ public:
             return false;
         // The browser may outlive the game: a short-lived middle process starts it and exits,
         // so the browser is adopted by init and never becomes our zombie.
+        // Everything the middle process needs is made before fork: after it, only the spawn runs.
+        ChildFiles files;
+        char* const args[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url), nullptr};
         pid_t middle = fork();
         if (middle < 0)
             return false;
         if (middle == 0) {
-            char* const args[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url), nullptr};
             pid_t browser = 0;
-            _exit(posix_spawnp(&browser, "xdg-open", nullptr, nullptr, args, environ) == 0 ? 0 : 127);
+            _exit(posix_spawnp(&browser, "xdg-open", files.Get(), nullptr, args, environ) == 0 ? 0 : 127);
         }
         return WaitExitCode(middle) == 0;
     }
@@ -233,7 +257,7 @@ bool FileExists(const char* name)
 {
     if (!name)
         return false;
-    int fd = open(ResolvePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(ResolvePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);   // a FIFO must not block
     if (fd < 0)
         return false;
     struct stat st{};
