@@ -1,6 +1,7 @@
 // torv: the real machine wired into the platform bundle, then the game.
 #include "game/shell/WinMain.h"
 #include "platform/input/SdlInput.h"
+#include "platform/music/FfmpegMusic.h"
 #include "platform/sound/MixerSound.h"
 #include "platform/system/System.h"
 #include "platform/window/SdlWindow.h"
@@ -14,9 +15,11 @@ int main()
     platform.window = window;
     platform.input = input::CreateSdlInput(window);
     platform.sound = sound::CreateMixerApi();
+    platform.music = music::CreateFfmpegApi();
 
     int code = WinMain(platform);
 
+    delete platform.music;
     delete platform.sound;
     delete platform.input;
     delete window;
