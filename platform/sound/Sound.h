@@ -45,22 +45,29 @@ constexpr uint32_t Looping = 0x4;
 
 namespace Coop { constexpr uint32_t Normal = 1, Priority = 2, Exclusive = 3; }
 
+namespace LockFlag {                                 // bit set
+constexpr uint32_t FromWriteCursor = 0x1;            // offset is ignored, the write cursor is used
+constexpr uint32_t EntireBuffer    = 0x2;            // bytes is ignored, the whole buffer is locked
+}
+
 class Buffer {
 public:
     virtual ~Buffer() = default;
+    // Two regions: the part from offset to the end, then the wrapped part from the start (ptr2
+    // may be null when the caller takes no wrap). The samples count once Unlock returns.
     virtual Result Lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* bytes1,
                         void** ptr2, uint32_t* bytes2, uint32_t flags) = 0;
     virtual Result Unlock(void* ptr1, uint32_t bytes1, void* ptr2, uint32_t bytes2) = 0;
-    virtual Result Play(bool looping) = 0;           // from the current position; restarts nothing by itself
-    virtual Result Stop() = 0;
-    virtual Result SetCurrentPosition(uint32_t byte) = 0;
-    virtual Result GetCurrentPosition(uint32_t* play, uint32_t* write) = 0;
-    virtual Result SetVolume(int32_t hundredthsDb) = 0;
+    virtual Result Play(bool looping) = 0;           // from the current position; a playing buffer restarts from 0
+    virtual Result Stop() = 0;                       // keeps the position
+    virtual Result SetCurrentPosition(uint32_t byte) = 0;     // InvalidParam past the end; block aligned
+    virtual Result GetCurrentPosition(uint32_t* play, uint32_t* write) = 0;   // either may be null
+    virtual Result SetVolume(int32_t hundredthsDb) = 0;       // needs CtrlVolume; -10000..0
     virtual Result GetVolume(int32_t* hundredthsDb) = 0;
-    virtual Result SetPan(int32_t pan) = 0;
+    virtual Result SetPan(int32_t pan) = 0;                   // needs CtrlPan; -10000..10000
     virtual Result GetPan(int32_t* pan) = 0;
-    virtual Result SetFormat(const WaveFormat& format) = 0;   // primary buffer only
-    virtual Result GetStatus(uint32_t* status) = 0;
+    virtual Result SetFormat(const WaveFormat& format) = 0;   // primary buffer only: PCM, 1-2 channels, 8/16 bits
+    virtual Result GetStatus(uint32_t* status) = 0;           // a one-shot that reached its end is stopped at 0
 };
 
 class Device {

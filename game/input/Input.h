@@ -1,0 +1,45 @@
+// Keyboard and mouse, polled once per pass of the main loop. The previous state is kept beside
+// the current one, so "pressed" means down now and up at the last poll; a key that goes down and
+// up between two polls is not seen. Keys are scan codes (input::Key), buttons 0-3.
+#pragma once
+#include <cstdint>
+
+#include "game/core/Base.h"
+#include "platform/input/Input.h"
+
+class Input : public Base {
+public:
+    Input();                                         // every pointer and state byte zero
+    ~Input() override;                               // releases the mouse, the keyboard, the api (logged)
+
+    bool Init(input::Api* api, window::Window* window);  // false only without an api; devices may fail
+    bool Poll();                                     // reads both; false when a read failed
+
+    bool KeyPressed(int key) const;                  // down now, up at the last poll
+    bool KeyDown(int key) const;                     // down now
+    bool MousePressed(int button) const;             // down now, up at the last poll
+    bool MouseDown(int button) const;                // down now
+    bool MouseReleased(int button) const;            // up now, down at the last poll
+
+    bool HasKeyboard() const { return keyboard != nullptr; }
+    bool HasMouse() const    { return mouse != nullptr; }
+
+    int32_t mouseX = 0;                              // movement of the last good poll
+    int32_t mouseY = 0;
+    int32_t mouseZ = 0;                              // wheel
+
+    static constexpr int RetryLimit = 100;           // re-acquires of a lost device per read
+
+private:
+    input::Device* CreateDevice(input::DeviceKind kind, window::Window* window);
+    input::Result  ReadKeyboard();
+    input::Result  ReadMouse();
+
+    input::Api*       api      = nullptr;            // the platform's; "released" by forgetting it
+    input::Device*    keyboard = nullptr;            // owned
+    input::Device*    mouse    = nullptr;            // owned
+    uint8_t           keys[256]     = {};
+    uint8_t           lastKeys[256] = {};
+    input::MouseState mouseState     = {};
+    input::MouseState lastMouseState = {};
+};

@@ -1,0 +1,3 @@
+#include "game/shell/Game.h"
+
+Game* gGame = nullptr;

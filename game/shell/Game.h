@@ -1,0 +1,112 @@
+// The application object: every subsystem's state lives here, as plain members and fixed tables
+// sized by the data model, and the Parts of the game read and write it directly. One instance,
+// created by WinMain before the window and deleted after the main loop; gGame points at it.
+//
+// Layout: one banner per subsystem. A subsystem adds its members and method declarations in its
+// own section and keeps its types in its own headers (game/world/LevelMap.h, game/audio/...).
+// Pointers are null until created and set back to null when released, so every release path can
+// run after a partial start.
+#pragma once
+#include <cstdint>
+
+#include "game/audio/Audio.h"
+#include "game/core/Base.h"
+#include "game/core/Timing.h"
+#include "platform/Platform.h"
+
+class Input;
+
+constexpr int SinTableSize = 630;                    // step 0.01 rad
+
+class Game : public Base {
+public:
+    explicit Game(const Platform& platform);         // defaults, setup.dat, LogStart, summary
+    ~Game() override;                                // shut-down, a log row at each step
+
+    // ==== shell: start-up, level start-up, shut-down ==========================================
+    bool Init(window::Window* window);               // device, sound, input, menu; false: cannot run
+    bool InitLevel();                                // loads what the level and stage need; always true
+    void DrawLoadingScreen(int step, const char* caption);  // one frame of the loading screen
+
+    Platform        platform;                        // the machine; not owned
+    window::Window* window = nullptr;                // the game window, set by Init
+    bool            quit = false;                    // window closed: the main loop ends at its next check
+    bool            settingsFromDefaults = false;    // setup.dat was unusable after the setup runs
+
+    // ==== frame clock and statistics (main loop) ==============================================
+    void BeginFrame();                               // frame time, FPS limit, mode timer, statistics time
+    void ResetFrameClock(bool clearFrameTime);       // frame start = now (frame time = 0 when asked)
+    void UpdateStatistics();                         // after the mode handling of an active frame
+
+    FrameClock frameClock;                           // frame start, frame time, FPS limit
+    FrameStats stats;                                // per-second frame and polygon counts
+    int32_t    levelPolys  = 0;                      // drawn by the last frame: level geometry
+    int32_t    objectPolys = 0;                      //                          objects
+
+    // ==== modes (main loop) ===================================================================
+    uint8_t mode      = 12;                          // base mode + 20 x phase (0 steady, 1 entering, 2 leaving)
+    uint8_t nextMode  = 12;
+    int32_t modeTimer = 0;                           // ms of the current phase
+    bool    active    = true;                        // device usable; cleared while it is lost
+
+    // ==== console =============================================================================
+    static constexpr int ConsoleLines = 10;
+    static constexpr int ConsoleLineBytes = 50;      // 49 characters and the NUL
+    char    consoleLine[ConsoleLines][ConsoleLineBytes] = {};
+    uint8_t consoleIndex = 0;                        // the line the next message overwrites
+    bool    consoleOpen = false;
+    char    consoleInput[ConsoleLineBytes] = {};
+
+    // ==== device (Direct3D) ===================================================================
+    bool        InitDirect3D(window::Window* window);   // api, report, formats, device; false: cannot run
+    gfx::Format FindModeFormat(int bits);               // format of the first mode of the set size, or Unknown
+    bool        SetDefaultRenderStates();               // states, cleared buffers, letterbox viewport; true
+    bool        BuildPresentParams();                   // from the current settings; false: no format fits
+    bool        RestoreDevice();                        // release, reset, restore; false: reset failed
+    bool        SaveScreenshot();                       // Screenshots\shot%d.bmp; false: no copy
+    bool        ChooseDepthFormat();                    // depth format into the present params, with its rows
+    void        ReportCaps(const gfx::AdapterIdentifier& id, const gfx::Caps& caps);  // the capability rows
+    void        SetLetterboxViewport();                 // 16:9 band centred vertically
+
+    gfx::Api*          d3d    = nullptr;             // the platform's api while in use
+    gfx::Device*       device = nullptr;             // owned
+    gfx::DisplayMode   desktopMode = {};             // read once at creation
+    gfx::PresentParams presentParams = {};           // kept for every reset
+    gfx::Viewport      viewport = {};                // the letterbox viewport
+
+    // ==== input ===============================================================================
+    Input* input = nullptr;                          // owned; created by Init
+
+    // ==== world (level map, BSP tree, PVS, scene, lights) =====================================
+    int32_t level = 1;                               // current level, 1..7
+    int32_t stage = 1;                               // current stage of the level
+    bool    checkpointRestart = false;               // the next InitLevel restarts from the checkpoint
+
+    // ==== player ==============================================================================
+    int32_t difficulty      = 2;
+    int32_t health          = 100;
+    int32_t displayedHealth = 100;
+    int32_t startHealth     = 100;
+    float   eyeHeight       = 90.0f;                 // eye above the feet, world units
+
+    // ==== weapons =============================================================================
+
+    // ==== objects (models, scripts, placement, animation, drawing) ============================
+    float tableSin[SinTableSize];                    // sin(i * 0.01)
+    float tableCos[SinTableSize];                    // cos(i * 0.01)
+
+    // ==== effects =============================================================================
+
+    // ==== ui: panels, fonts, menus ============================================================
+    int32_t pointerX = 0;                            // menu pointer, screen centre at start
+    int32_t pointerY = 0;
+
+    // ==== audio: sounds and music =============================================================
+    AudioState audio;                                // sound device, sound table, music player, last track
+
+    // ==== scores ==============================================================================
+};
+
+extern Game* gGame;                                  // the one Game; the window procedure reaches it here
+
+void ConsolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)));  // a line into gGame's ring

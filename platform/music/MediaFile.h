@@ -1,0 +1,20 @@
+// Opening, probing and decoding a compressed audio file with libavformat and libavcodec.
+// Shared by the real and the silent graph so both give the same results for the same file.
+#pragma once
+#include "platform/music/Music.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace music {
+
+std::string MusicFilePath(const char* path);                     // resolved: backslashes, any letter case
+// NotFound: no regular file; UnknownFileType: not a media file; UnsupportedStream: no audio
+// stream or no decoder for it. On Ok, seconds is the container's duration (0 when it has none).
+Result      ProbeMedia(const std::string& path, double* seconds);
+// Decodes the first audio stream into interleaved 16-bit stereo at rate. On Ok pcm holds at
+// least one frame; a stream that decodes to nothing is InvalidFileFormat.
+Result      DecodeMedia(const std::string& path, int rate, std::vector<int16_t>* pcm);
+
+} // namespace music

@@ -1,0 +1,167 @@
+#include "platform/music/MediaFile.h"
+#include "platform/music/SilentMusic.h"
+#include "platform/music/WmaWriter.h"
+#include "platform/system/System.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using music::Result;
+
+namespace {
+
+std::vector<int16_t> Tone(int frames, int channels, int rate, double hz, double amplitude)
+{
+    std::vector<int16_t> s(static_cast<size_t>(frames) * channels);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            s[static_cast<size_t>(i) * channels + c] =
+                static_cast<int16_t>(amplitude * 32767 * std::sin(2 * M_PI * hz * i / rate));
+    return s;
+}
+
+void WriteText(const char* path, const char* text)
+{
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+}
+
+struct ManualClock : sys::Clock {
+    bool     QueryPerformanceCounter(uint64_t* c) override { *c = ms; return true; }
+    bool     QueryPerformanceFrequency(uint64_t* f) override { *f = 1000; return true; }
+    uint32_t TimeGetTime() override { return ms; }
+    void     Sleep(uint32_t d) override { ms += d; }
+    uint32_t ms = 5000;
+};
+
+} // namespace
+
+TEST(WmaWriter, WritesAFileThatProbesAndDecodesAsWma)
+{
+    const char* path = "silent_tone_44k.wma";
+    const auto pcm = Tone(44100 / 2, 2, 44100, 440, 0.5);
+    ASSERT_TRUE(music::WriteWma(path, pcm.data(), 44100 / 2, 2, 44100));
+    double seconds = 0;
+    ASSERT_EQ(music::ProbeMedia(path, &seconds), Result::Ok);
+    EXPECT_NEAR(seconds, 0.5, 0.1);
+    std::vector<int16_t> decoded;
+    ASSERT_EQ(music::DecodeMedia(path, 22050, &decoded), Result::Ok);
+    const double frames = decoded.size() / 2.0;
+    EXPECT_GE(frames, 0.5 * 22050);                      // padded to whole blocks, never shorter
+    EXPECT_LE(frames, 0.5 * 22050 + 4096);
+    double sum = 0;                                      // a 0.5 sine has an RMS of 0.354
+    for (size_t i = decoded.size() / 4; i < decoded.size() * 3 / 4; ++i) sum += double(decoded[i]) * decoded[i];
+    const double rms = std::sqrt(sum / (decoded.size() / 2)) / 32768;
+    EXPECT_NEAR(rms, 0.354, 0.03);
+}
+
+TEST(WmaWriter, RefusesWhatItCannotEncode)
+{
+    const int16_t s[4] = {};
+    EXPECT_FALSE(music::WriteWma("silent_bad.wma", s, 2, 3, 22050));
+    EXPECT_FALSE(music::WriteWma("silent_bad.wma", s, 2, 1, 96000));
+    EXPECT_FALSE(music::WriteWma("no_such_folder/x.wma", s, 2, 1, 22050));
+    EXPECT_EQ(std::fopen("silent_bad.wma", "rb"), nullptr);
+}
+
+TEST(SilentMusic, ProbingGivesTheRealResults)
+{
+    WriteText("silent_text.wma", "this is not music at all, just words in a file\n");
+    const auto pcm = Tone(22050 / 4, 1, 22050, 300, 0.3);
+    ASSERT_TRUE(music::WriteWma("silent_mono.wma", pcm.data(), pcm.size(), 1, 22050));
+    std::remove("silent_missing.wma");
+    struct Case { const char* path; Result want; const char* name; } cases[] = {
+        {"silent_mono.wma", Result::Ok, "S_OK"},
+        {"silent_missing.wma", Result::NotFound, "VFW_E_NOT_FOUND"},
+        {"silent_text.wma", Result::UnknownFileType, "VFW_E_UNKNOWN_FILE_TYPE"},
+        {".", Result::NotFound, "VFW_E_NOT_FOUND"},
+        {"", Result::NotFound, "VFW_E_NOT_FOUND"},
+    };
+    std::unique_ptr<music::Api> api(music::CreateSilentApi());
+    for (const Case& c : cases) {
+        music::Graph* g = nullptr;
+        ASSERT_EQ(api->CreateGraph(&g), Result::Ok);
+        std::unique_ptr<music::Graph> graph(g);
+        const Result r = graph->RenderFile(c.path);
+        EXPECT_EQ(r, c.want) << c.path;
+        EXPECT_STREQ(music::ResultName(r), c.name);
+    }
+}
+
+TEST(SilentMusic, AdvancePlaysToTheDurationAndStopsThere)
+{
+    const auto pcm = Tone(22050, 1, 22050, 300, 0.3);
+    ASSERT_TRUE(music::WriteWma("silent_one_second.wma", pcm.data(), pcm.size(), 1, 22050));
+    music::SilentGraph g(nullptr);
+    double d = -1, p = -1;
+    EXPECT_EQ(g.GetDuration(&d), Result::Fail);          // nothing rendered
+    EXPECT_EQ(d, 0.0);
+    ASSERT_EQ(g.RenderFile("silent_one_second.wma"), Result::Ok);
+    ASSERT_EQ(g.GetDuration(&d), Result::Ok);
+    EXPECT_NEAR(d, 1.0, 0.15);
+    g.Advance(0.5);                                      // not running yet
+    g.GetPosition(&p);
+    EXPECT_EQ(p, 0.0);
+    ASSERT_EQ(g.Run(), Result::Ok);
+    g.Advance(0.25);
+    g.GetPosition(&p);
+    EXPECT_DOUBLE_EQ(p, 0.25);
+    g.Stop();
+    g.Advance(0.25);
+    g.GetPosition(&p);
+    EXPECT_DOUBLE_EQ(p, 0.25);                           // stopped keeps its place
+    g.Run();
+    g.Advance(5.0);
+    g.GetPosition(&p);
+    EXPECT_GE(p, d);
+    EXPECT_EQ(g.SetPosition(0.0), Result::Ok);
+    g.GetPosition(&p);
+    EXPECT_EQ(p, 0.0);
+    EXPECT_EQ(g.SetPosition(-1.0), Result::InvalidArg);
+    EXPECT_EQ(g.SetVolume(-2500), Result::Ok);
+    EXPECT_EQ(g.SetVolume(1), Result::InvalidArg);
+    int32_t v = 0;
+    g.GetVolume(&v);
+    EXPECT_EQ(v, -2500);
+    EXPECT_EQ(g.RunCount(), 2);
+}
+
+TEST(SilentMusic, AGraphFollowsTheClockItWasGiven)
+{
+    const auto pcm = Tone(22050 / 2, 1, 22050, 300, 0.3);
+    ASSERT_TRUE(music::WriteWma("silent_clocked.wma", pcm.data(), pcm.size(), 1, 22050));
+    ManualClock clock;
+    std::unique_ptr<music::Api> api(music::CreateSilentApi(&clock));
+    music::Graph* g = nullptr;
+    ASSERT_EQ(api->CreateGraph(&g), Result::Ok);
+    std::unique_ptr<music::Graph> graph(g);
+    ASSERT_EQ(graph->RenderFile("silent_clocked.wma"), Result::Ok);
+    clock.ms += 100;                                     // not running: no time counts
+    graph->Run();
+    clock.ms += 200;
+    double p = 0, d = 0;
+    graph->GetPosition(&p);
+    graph->GetDuration(&d);
+    EXPECT_NEAR(p, 0.2, 1e-9);
+    clock.ms += 2000;
+    graph->GetPosition(&p);
+    EXPECT_EQ(p, d);
+}
+
+TEST(SilentMusic, AGameNameIsResolvedLikeEveryOtherPath)
+{
+    const auto pcm = Tone(2205, 1, 22050, 300, 0.3);
+    std::filesystem::create_directories("silent_music_dir");
+    ASSERT_TRUE(music::WriteWma("silent_music_dir/menumusic.wma", pcm.data(), pcm.size(), 1, 22050));
+    music::SilentGraph g(nullptr);
+    EXPECT_EQ(g.RenderFile("Silent_Music_Dir\\MenuMusic.wma"), Result::Ok);
+    EXPECT_EQ(g.File(), "silent_music_dir/menumusic.wma");
+}
