@@ -6,10 +6,9 @@
 #include <new>
 #include <vector>
 #include "game/core/Log.h"
+#include "game/core/Reader.h"
 #include "game/world/StageFile.h"
 #include "platform/gfx/Device.h"
-
-using world::ByteReader;
 
 namespace {
 
@@ -88,9 +87,9 @@ void BspTree::Clear()
 bool BspTree::ReadBsp(const uint8_t* data, size_t size, const char* name)
 {
     Clear();
-    ByteReader in(data, size);
+    Reader in(data, size);
     uint32_t n = 0, l = 0;
-    if (!in.U32(&n) || !in.U32(&l)) {
+    if (!in.Read(&n) || !in.Read(&l)) {
         LogError("Chyba - soubor %s je zkraceny.", name);
         return false;
     }
@@ -106,7 +105,7 @@ bool BspTree::ReadBsp(const uint8_t* data, size_t size, const char* name)
         LogError("Chyba - soubor %s: prilis mnoho leafu (%u, nejvic %u).", name, l, MaxLeaves);
         return false;
     }
-    if (!in.Has(28 * size_t(n) + 28 * size_t(l))) {
+    if (in.Remaining() < 28 * size_t(n) + 28 * size_t(l)) {
         LogError("Chyba - soubor %s je zkraceny.", name);
         return false;
     }
@@ -123,21 +122,21 @@ bool BspTree::ReadBsp(const uint8_t* data, size_t size, const char* name)
 
     for (uint32_t i = 0; i < n; ++i) {
         BspNode& nd = nodes[i];
-        in.U8(&nd.frontIsLeaf);
+        in.Read(&nd.frontIsLeaf);
         in.Take(nd.unused, 3);
-        in.I32(&nd.front);
-        in.I32(&nd.back);
-        in.F32(&nd.plane.a);
-        in.F32(&nd.plane.b);
-        in.F32(&nd.plane.c);
-        in.F32(&nd.plane.d);
+        in.Read(&nd.front);
+        in.Read(&nd.back);
+        in.Read(&nd.plane.a);
+        in.Read(&nd.plane.b);
+        in.Read(&nd.plane.c);
+        in.Read(&nd.plane.d);
     }
     for (uint32_t i = 0; i < l; ++i) {
         BspLeaf& lf = leaves[i];
-        for (float& v : lf.min) in.F32(&v);
-        for (float& v : lf.max) in.F32(&v);
-        for (uint8_t& c : lf.color) { in.U8(&c); c = LeafColor(c); }
-        in.U8(&lf.unused);
+        for (float& v : lf.min) in.Read(&v);
+        for (float& v : lf.max) in.Read(&v);
+        for (uint8_t& c : lf.color) { in.Read(&c); c = LeafColor(c); }
+        in.Read(&lf.unused);
     }
 
     // Children in range, and a proper tree below node 0: no node has two parents and the root

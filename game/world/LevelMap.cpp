@@ -31,8 +31,6 @@ void ReportFileRead(world::FileRead r, const char* path)
         LogError("Chyba - nelze precist soubor %s.", path);
 }
 
-uint32_t Abs(int32_t v) { return v < 0 ? uint32_t(-int64_t(v)) : uint32_t(v); }
-
 enum class LightmapDecode { Ok, Truncated, RunPastEnd };
 
 // One lightmap of run-length coded bytes; the run state starts afresh.
