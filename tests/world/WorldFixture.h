@@ -211,6 +211,34 @@ inline fmt::Bytes MapBytes(const Stage& s)
     return b;
 }
 
+// map.dat bytes without any check, for files that break the limits; vertexCount < 0 writes the sum.
+inline fmt::Bytes RawMapBytes(const fmt::MapFile& map, int64_t vertexCount = -1)
+{
+    fmt::ByteWriter w;
+    size_t vertices = 0;
+    for (const fmt::MapPolygon& p : map.polygons) vertices += p.vertices.size();
+    w.U32(uint32_t(map.polygons.size()));
+    w.U32(uint32_t(vertexCount >= 0 ? uint64_t(vertexCount) : vertices));
+    w.U32(uint32_t(map.textures.size()));
+    for (const std::string& t : map.textures) w.Field(t, fmt::MapTextureNameField);
+    for (const fmt::MapPolygon& p : map.polygons) {
+        for (float c : p.normal) w.U16(fmt::EncodeNormal(c));
+        w.U16(p.leaf);
+        w.U8(p.texture);
+        w.U8(p.lightmap);
+        w.U8(uint8_t(p.vertices.size()));
+        for (const fmt::MapVertex& v : p.vertices) {
+            w.F32(v.x); w.F32(v.y); w.F32(v.z); w.F32(v.u); w.F32(v.v); w.F32(v.lu); w.F32(v.lv);
+        }
+        w.U8(uint8_t(p.indices.size()));
+        w.Raw(p.indices.data(), p.indices.size());
+        w.U32(p.flags);
+    }
+    for (int32_t c : map.start) w.I32(c);
+    for (int32_t c : map.goal) w.I32(c);
+    return w.Take();
+}
+
 inline void WriteStage(const Stage& s, int level = 1, int stage = 1)
 {
     std::string prefix = "maps/" + std::to_string(level) + std::to_string(stage);
