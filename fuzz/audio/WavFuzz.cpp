@@ -14,10 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gSettings.sound = 100;
 
     WavHeader header{};
-    if (ReadWavHeader(data, size, &header)) {
-        sound::WaveFormat f = WavBufferFormat(header);
-        if (f.formatTag != 1) __builtin_trap();
-    }
+    bool canonical = ReadWavHeader(data, size, &header);
 
     // One entry "x.wav" holding the bytes, then a guard entry the loader must not read into.
     std::vector<uint8_t> pak = {2, 0, 0, 0};
@@ -40,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (s.LoadSoundFrom(f, "x.wav", &device) && s.buffer) {
         // Every sample byte came from the entry, never from the guard.
         auto* b = static_cast<sound::SilentBuffer*>(s.buffer);
-        if (b->Core().Size() + WavHeaderSize > size) __builtin_trap();
+        if (!canonical || b->Core().Size() != header.dataSize || header.dataSize + WavHeaderSize > size) __builtin_trap();
         s.PlaySound(false, 100, 50);
     }
     std::fclose(f);

@@ -21,14 +21,14 @@ constexpr int MaxWeaponSounds = 5;
 class Sound : public Base {
 public:
     Sound() = default;
-    ~Sound() override;                              // stops and releases the buffer, with its rows
+    ~Sound() override;                               // stops and releases the buffer, with its rows
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
     bool LoadSound(const char* name, sound::Device* device);        // from "data\\sounds.pak"; false on failure
     bool LoadSoundFrom(FILE* pak, const char* name, sound::Device* device);  // archive already open
     bool PlaySound(bool loop, uint8_t volume, uint8_t pan);          // volume 0-100, pan 0-100 (50 centre); true
-    bool StopSound();                                                // stops and rewinds to 0; true
+    bool StopSound();                                                // stops and rewinds to 0, also with sound off; true
     bool IsSoundPlaying();                                           // true with setting 255
 
     sound::Buffer* buffer = nullptr;                                 // null until loaded
@@ -39,7 +39,7 @@ public:
 class Music : public Base {
 public:
     Music(music::Api* api, sys::System* system);     // builds the graph, with its rows
-    ~Music() override;                              // stops and releases the graph
+    ~Music() override;                               // stops and releases the graph
     Music(const Music&) = delete;
     Music& operator=(const Music&) = delete;
 
@@ -90,7 +90,7 @@ void   PlayIfOn(Sound* sound, bool loop = false, uint8_t volume = 100, uint8_t p
 
 // The common way of starting a track: a new player for file, and fallback when file does not play.
 void   StartMusic(AudioState& audio, const char* file, const char* fallback);
-void   DeleteMusic(AudioState& audio);               // stops nothing by itself; the destructor does
+void   DeleteMusic(AudioState& audio);               // the player goes; its destructor stops the track
 // fixed: the level's own track, else a random other one; remembered even with music off.
 void   StartLevelMusic(AudioState& audio, bool fixed, int level);
 

@@ -100,9 +100,10 @@ bool Sound::PlaySound(bool loop, uint8_t volume, uint8_t pan)
     if (SoundSetting() == 255 || !buffer) return true;
     int32_t hundredthsDb = SoundBufferVolume(SoundSetting(), volume);
     if (IsSoundPlaying()) StopSound();
-    buffer->Play(loop);
+    // Volume and pan before the start, so no block is mixed at the previous volume.
     buffer->SetVolume(hundredthsDb);
     buffer->SetPan(SoundBufferPan(pan));
+    buffer->Play(loop);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "game/audio/Audio.h"
 #include "game/core/Base.h"
 #include "game/core/Timing.h"
+#include "game/device/DeviceResources.h"
 #include "platform/Platform.h"
 
 class Input;
@@ -32,6 +33,8 @@ public:
     window::Window* window = nullptr;                // the game window, set by Init
     bool            quit = false;                    // window closed: the main loop ends at its next check
     bool            settingsFromDefaults = false;    // setup.dat was unusable after the setup runs
+    char            loadingText[32] = {};            // "Loading Game.." and a dot per step
+    const char*     loadingCaption = "";             // caption of the loading step being drawn
 
     // ==== frame clock and statistics (main loop) ==============================================
     void BeginFrame();                               // frame time, FPS limit, mode timer, statistics time
@@ -44,6 +47,7 @@ public:
     int32_t    objectPolys = 0;                      //                          objects
 
     // ==== modes (main loop) ===================================================================
+    static constexpr uint8_t PlayingMode = 0;
     uint8_t mode      = 12;                          // base mode + 20 x phase (0 steady, 1 entering, 2 leaving)
     uint8_t nextMode  = 12;
     int32_t modeTimer = 0;                           // ms of the current phase
@@ -63,7 +67,9 @@ public:
     bool        SetDefaultRenderStates();               // states, cleared buffers, letterbox viewport; true
     bool        BuildPresentParams();                   // from the current settings; false: no format fits
     bool        RestoreDevice();                        // release, reset, restore; false: reset failed
-    bool        SaveScreenshot();                       // Screenshots\shot%d.bmp; false: no copy
+    bool        CheckDevice();                          // start of a frame: false when the frame draws nothing
+                                                        // (device lost, or just restored; quit on a failed restore)
+    bool        SaveScreenshot();                       // first free Screenshots\shot%d.bmp; false: no file
     bool        ChooseDepthFormat();                    // depth format into the present params, with its rows
     void        ReportCaps(const gfx::AdapterIdentifier& id, const gfx::Caps& caps);  // the capability rows
     void        SetLetterboxViewport();                 // 16:9 band centred vertically
@@ -73,6 +79,7 @@ public:
     gfx::DisplayMode   desktopMode = {};             // read once at creation
     gfx::PresentParams presentParams = {};           // kept for every reset
     gfx::Viewport      viewport = {};                // the letterbox viewport
+    DeviceResources*   resourceHolders[static_cast<int>(ResourceSlot::Count)] = {};  // default-pool buffers
 
     // ==== input ===============================================================================
     Input* input = nullptr;                          // owned; created by Init

@@ -30,6 +30,8 @@ constexpr uint8_t Numpad7 = 0x47, Numpad8 = 0x48, Numpad9 = 0x49, Subtract = 0x4
                   Numpad5 = 0x4C, Numpad6 = 0x4D, Add = 0x4E, Numpad1 = 0x4F, Numpad2 = 0x50,
                   Numpad3 = 0x51, Numpad0 = 0x52, Decimal = 0x53;
 constexpr uint8_t NumpadEnter = 0x9C, RControl = 0x9D, Divide = 0xB5, RMenu = 0xB8;   // RMenu = right Alt
+constexpr uint8_t Numlock = 0x45, Scroll = 0x46, Oem102 = 0x56, SysRq = 0xB7, Pause = 0xC5;
+constexpr uint8_t LWin = 0xDB, RWin = 0xDC, Apps = 0xDD;
 constexpr uint8_t Home = 0xC7, Up = 0xC8, Prior = 0xC9, Left = 0xCB, Right = 0xCD, End = 0xCF,
                   Down = 0xD0, Next = 0xD1, Insert = 0xD2, Delete = 0xD3;
 }

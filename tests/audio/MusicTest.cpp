@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <unistd.h>
 
 #include "game/audio/Audio.h"
 #include "game/core/Log.h"
 #include "game/core/Settings.h"
+#include "platform/music/SilentMusic.h"
+#include "platform/music/WmaWriter.h"
+#include "platform/system/System.h"
 #include "tests/audio/LogRows.h"
 
 using namespace audiotest;
@@ -345,6 +349,39 @@ TEST_F(MusicTest, StartMusicIsTheCommonWayForTheOtherScreens)
     EXPECT_EQ(api.log.rendered, (std::vector<std::string>{"C:\\GAME\\music\\credits.wma", "C:\\GAME\\music\\music2.wma"}));
     EXPECT_EQ(api.log.volumes, (std::vector<int32_t>{-3000, -3000}));
     EXPECT_TRUE(audio.music->IsMusicPlaying());
+}
+
+// Real files in the real current directory: the track is found below it through the resolver,
+// whatever the case of the folder and file names, and a missing one falls back.
+TEST_F(MusicTest, RealFilesBelowTheCurrentDirectoryAndTheFallback)
+{
+    fs::create_directories("Music");
+    std::vector<int16_t> pcm(22050 / 2, 0);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(8000 * ((i / 25) % 2 ? 1 : -1));
+    ASSERT_TRUE(music::WriteWma("Music/MUSIC1.WMA", pcm.data(), pcm.size(), 1, 22050));
+    ASSERT_TRUE(WriteFile("Music/music2.wma", Bytes(64, 'x')));   // not a media file
+    std::unique_ptr<music::Api> silent(music::CreateSilentApi());
+    audio.musicApi = silent.get();
+    audio.system = sys::RealSystem();
+    const std::string base = sys::RealSystem()->CurrentDirectory();
+
+    size_t mark = Mark();
+    StartLevelMusic(audio, true, 3);
+    ASSERT_NE(audio.music, nullptr);
+    EXPECT_TRUE(audio.music->IsMusicPlaying());
+    EXPECT_EQ(RowsSince(mark), (std::vector<std::string>{
+                                   Info(Indent + "Hudba byla vytvorena."),
+                                   Warning("Nahravani " + base + "\\music\\music3.wma selhalo."),
+                                   Warning("Chyba pri nahravani " + base + "\\music\\music3.wma: VFW_E_NOT_FOUND"),
+                                   Info(Indent + "Zvuk " + base + "\\music\\music1.wma byl nahran (pres DirectShow)."),
+                               }));
+
+    mark = Mark();
+    StartLevelMusic(audio, true, 2);                 // music2 is no media: the fallback is itself
+    EXPECT_FALSE(audio.music->IsMusicPlaying());
+    std::vector<std::string> rows = RowsSince(mark);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[3], Warning("Chyba pri nahravani " + base + "\\music\\music2.wma: VFW_E_UNKNOWN_FILE_TYPE"));
 }
 
 } // namespace
