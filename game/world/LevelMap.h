@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include "game/core/Base.h"
+#include "game/device/DeviceResources.h"
 #include "game/world/BspTree.h"
 #include "platform/gfx/Device.h"
 
@@ -56,7 +57,7 @@ enum class MapStream : uint8_t {
     UserMemory,                                      // both dynamic buffers off: a vertex list in memory
 };
 
-class LevelMap : public Base {
+class LevelMap : public Base, public DeviceResources {
 public:
     explicit LevelMap(gfx::Device* device);          // empty map, nothing loaded, no rows
     ~LevelMap() override;                            // unbinds, log rows, releases tree, buffers, textures, polygons
@@ -77,6 +78,8 @@ public:
 
     void ReleaseMapBuffers();                        // index buffer, then vertex buffer
     bool RestoreMapBuffers();                        // both again as at load; write positions restart
+    void ReleaseBuffers() override { ReleaseMapBuffers(); }         // device reset
+    void RestoreBuffers() override { RestoreMapBuffers(); }
 
     // ---- the scene, every frame (the frame sets currentLeaf and the frustum first) ----------
     bool     PolygonFacesCamera(uint32_t polygon, double x, double y, double z) const;  // true with "backface" off

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,8 +39,12 @@ inline std::vector<std::string> LogRows()
     const std::string titleEnd = "<TD><BR><BR></TD><TR>";
     size_t at = text.rfind(titleEnd);
     text = at == std::string::npos ? std::string() : text.substr(at + titleEnd.size());
-    static const std::regex time("<FONT COLOR=\"#000000\">-?[0-9]+&nbsp;");
-    text = std::regex_replace(text, time, "<FONT COLOR=\"#000000\">T&nbsp;");
+    const std::string cell = "<FONT COLOR=\"#000000\">";
+    for (size_t p = text.find(cell); p != std::string::npos; p = text.find(cell, p + 1)) {
+        size_t from = p + cell.size(), to = from;
+        while (to < text.size() && (text[to] == '-' || (text[to] >= '0' && text[to] <= '9'))) ++to;
+        text.replace(from, to - from, "T");
+    }
     std::vector<std::string> rows;
     size_t pos = 0;
     while (pos < text.size()) {
