@@ -40,7 +40,7 @@ Game::~Game()
     LogInfo("Ukonceni programu - uklidime po sobe...");
     if (MusicOn() && audio.music) audio.music->StopMusic();
     DeleteLevelMap();
-    if (SoundOn()) FreeSounds(audio);
+    FreeSounds(audio);                               // its rows only with sound on; sounds switched off go too
     DeleteMusic(audio);
     delete input;
     input = nullptr;
