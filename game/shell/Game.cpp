@@ -39,6 +39,7 @@ Game::~Game()
 {
     LogInfo("Ukonceni programu - uklidime po sobe...");
     if (MusicOn() && audio.music) audio.music->StopMusic();
+    DeleteLevelMap();
     FreeSounds(audio);                               // its rows only with sound on; sounds switched off go too
     DeleteMusic(audio);
     delete input;
@@ -66,6 +67,11 @@ bool Game::InitLevel()
     LayoutScreen640 layout;
     LogInfo("Inicializace hry:");
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Vytvareni objektu a ladovani textur...");
+
+    if (!levelMap) {
+        DrawLoadingScreen(1, "Map");
+        LoadStageMap();
+    }
 
     health = startHealth;
     displayedHealth = startHealth;

@@ -294,7 +294,8 @@ TEST_F(LevelTest, InitLevelRowsAndResets)
     g.frameClock.frameTime = 40;
     tp.clock.Advance(777);
     EXPECT_TRUE(g.InitLevel());
-    EXPECT_EQ(NewRows(), (Rows{"Inicializace hry:", N + "Vytvareni objektu a ladovani textur...", "Inicializace hry OK."}));
+    EXPECT_EQ(NewRows(), (Rows{"Inicializace hry:", N + "Vytvareni objektu a ladovani textur...", "Nahravani sceny...",
+                               "Error: Chyba - nelze otevrit soubor maps\\11map.dat.", "Inicializace hry OK."}));
     EXPECT_EQ(g.health, 100);
     EXPECT_EQ(g.displayedHealth, 100);
     EXPECT_EQ(g.modeTimer, 0);
@@ -312,7 +313,7 @@ TEST_F(LevelTest, TheSmallScreenIsLaidOutAt640DuringTheLevelStartUp)
     Start(s);
     EXPECT_TRUE(gGame->InitLevel());
     auto viewports = Calls(gfx::CallKind::SetViewport);
-    ASSERT_EQ(viewports.size(), 2u);
+    ASSERT_EQ(viewports.size(), 4u);                 // the map and the sounds steps
     EXPECT_EQ(viewports[0].args[2], 640u);           // the full-screen clear of the loading frame
     EXPECT_EQ(viewports[0].args[3], 480u);
     EXPECT_EQ(gSettings.width, 320);
