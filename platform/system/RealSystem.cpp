@@ -24,15 +24,21 @@ uint64_t MonotonicNs()
     return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
-// Taken at static initialisation, so both clocks count from the start of the process and
-// counter × 1000 stays far inside 64 bits.
-const uint64_t processStartNs = MonotonicNs();
+// Taken at the first clock read (static initialisation at the latest, whatever the order of the
+// files), so both clocks count from the start of the process and counter × 1000 stays far inside
+// 64 bits.
+uint64_t ProcessStartNs()
+{
+    static const uint64_t start = MonotonicNs();
+    return start;
+}
 
 class PosixClock final : public Clock {
 public:
     bool QueryPerformanceCounter(uint64_t* count) override
     {
-        *count = MonotonicNs() - processStartNs;
+        uint64_t start = ProcessStartNs();               // first, so a first read never runs before it
+        *count = MonotonicNs() - start;
         return true;
     }
     bool QueryPerformanceFrequency(uint64_t* perSecond) override
@@ -40,7 +46,11 @@ public:
         *perSecond = 1000000000u;
         return true;
     }
-    uint32_t TimeGetTime() override { return uint32_t((MonotonicNs() - processStartNs) / 1000000u); }
+    uint32_t TimeGetTime() override
+    {
+        uint64_t start = ProcessStartNs();
+        return uint32_t((MonotonicNs() - start) / 1000000u);
+    }
     void Sleep(uint32_t ms) override
     {
         timespec left{time_t(ms / 1000), long(ms % 1000) * 1000000L};
