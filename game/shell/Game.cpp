@@ -1,3 +1,131 @@
 #include "game/shell/Game.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "game/core/Log.h"
+#include "game/core/Settings.h"
+#include "game/input/Input.h"
+
 Game* gGame = nullptr;
+
+Game::Game(const Platform& machine) : platform(machine)
+{
+    if (platform.clock) SetTimeClock(platform.clock);
+    for (int i = 0; i < SinTableSize; ++i) {
+        tableSin[i] = static_cast<float>(std::sin(i * 0.01));
+        tableCos[i] = static_cast<float>(std::cos(i * 0.01));
+    }
+
+    int setupRuns = 0;
+    settingsFromDefaults = !LoadSettingsAtStart(platform.system, &gSettings, &setupRuns);
+    ForceDebugFields(&gSettings);
+    LogStart();
+    if (settingsFromDefaults)
+        LogWarning("Soubor setup.dat se nepodarilo nacist ani po %d spustenich setupu, pouzivam vychozi nastaveni.",
+                   setupRuns);
+    LogSettingsSummary(gSettings);
+
+    pointerX = gSettings.width / 2;
+    pointerY = gSettings.height / 2;
+}
+
+namespace {
+bool SoundOn() { return gSettings.sound != 0 && gSettings.sound != 255; }
+bool MusicOn() { return gSettings.music != 0 && gSettings.music != 255; }
+}
+
+Game::~Game()
+{
+    LogInfo("Ukonceni programu - uklidime po sobe...");
+    if (MusicOn() && audio.music) audio.music->StopMusic();
+    DeleteLevelMap();
+    FreeSounds(audio);                               // its rows only with sound on; sounds switched off go too
+    DeleteMusic(audio);
+    delete input;
+    input = nullptr;
+    delete device;
+    device = nullptr;
+    d3d = nullptr;                                   // the api belongs to the platform bundle
+    LogInfo("Hotovo. Good bye!");
+}
+
+bool Game::Init(window::Window* gameWindow)
+{
+    window = gameWindow;
+    LogInfo("Inicializace...");
+    WireAudio(audio, platform, window);
+    if (!InitDirect3D(window)) return false;
+    if (SoundOn()) InitSound(audio);                 // the game goes on without sound
+    input = new Input;
+    if (!input->Init(platform.input, window)) return false;
+    return true;
+}
+
+bool Game::InitLevel()
+{
+    LayoutScreen640 layout;
+    LogInfo("Inicializace hry:");
+    LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Vytvareni objektu a ladovani textur...");
+
+    if (!levelMap) {
+        DrawLoadingScreen(1, "Map");
+        LoadStageMap();
+    }
+
+    health = startHealth;
+    displayedHealth = startHealth;
+
+    if (SoundOn() && !audio.soundsLoaded) {
+        DrawLoadingScreen(2, "Sounds");
+        LoadSounds(audio);
+    }
+
+    if (MusicOn() && !audio.music) {
+        DrawLoadingScreen(7, "Music");
+        StartLevelMusic(audio, true, level);
+    }
+
+    modeTimer = 0;
+    ResetFrameClock(true);
+    LogInfo("Inicializace hry OK.");
+    return true;
+}
+
+void Game::DrawLoadingScreen(int step, const char* caption)
+{
+    int length = std::snprintf(loadingText, sizeof loadingText, "Loading Game..");
+    for (int i = 0; i < step && length + 1 < static_cast<int>(sizeof loadingText); ++i) loadingText[length++] = '.';
+    loadingText[length] = '\0';
+    loadingCaption = caption;
+
+    if (mode == PlayingMode && nextMode == PlayingMode) return;
+    if (!device) return;
+
+    if (gSettings.clear == 2) {
+        gfx::Viewport full = {0, 0, static_cast<uint32_t>(gSettings.width), static_cast<uint32_t>(gSettings.height),
+                              0.0f, 1.0f};
+        device->SetViewport(full);
+        device->ClearTarget(gfx::Clear::Target, 0xFF000000u, 1.0f);
+        device->SetViewport(viewport);
+    }
+    device->BeginScene();
+    device->EndScene();
+    device->Present();
+}
+
+void Game::BeginFrame()
+{
+    int32_t t = frameClock.Begin();
+    stats.AddFrame(t);
+    modeTimer += t;
+}
+
+void Game::ResetFrameClock(bool clearFrameTime) { frameClock.Reset(clearFrameTime); }
+
+void Game::UpdateStatistics()
+{
+    if (stats.Step(levelPolys, objectPolys))
+        ConsolePrint("%3d sec, %3d fps, prum. %d + %d poly", stats.seconds, stats.lastSecondFrames,
+                     stats.lastLevelPolys, stats.lastObjectPolys);
+}

@@ -12,9 +12,11 @@
 #include "game/audio/Audio.h"
 #include "game/core/Base.h"
 #include "game/core/Timing.h"
+#include "game/device/DeviceResources.h"
 #include "platform/Platform.h"
 
 class Input;
+class LevelMap;
 
 constexpr int SinTableSize = 630;                    // step 0.01 rad
 
@@ -32,6 +34,8 @@ public:
     window::Window* window = nullptr;                // the game window, set by Init
     bool            quit = false;                    // window closed: the main loop ends at its next check
     bool            settingsFromDefaults = false;    // setup.dat was unusable after the setup runs
+    char            loadingText[32] = {};            // "Loading Game.." and a dot per step
+    const char*     loadingCaption = "";             // caption of the loading step being drawn
 
     // ==== frame clock and statistics (main loop) ==============================================
     void BeginFrame();                               // frame time, FPS limit, mode timer, statistics time
@@ -44,6 +48,7 @@ public:
     int32_t    objectPolys = 0;                      //                          objects
 
     // ==== modes (main loop) ===================================================================
+    static constexpr uint8_t PlayingMode = 0;
     uint8_t mode      = 12;                          // base mode + 20 x phase (0 steady, 1 entering, 2 leaving)
     uint8_t nextMode  = 12;
     int32_t modeTimer = 0;                           // ms of the current phase
@@ -63,7 +68,9 @@ public:
     bool        SetDefaultRenderStates();               // states, cleared buffers, letterbox viewport; true
     bool        BuildPresentParams();                   // from the current settings; false: no format fits
     bool        RestoreDevice();                        // release, reset, restore; false: reset failed
-    bool        SaveScreenshot();                       // Screenshots\shot%d.bmp; false: no copy
+    bool        CheckDevice();                          // start of a frame: false when the frame draws nothing
+                                                        // (device lost, or just restored; quit on a failed restore)
+    bool        SaveScreenshot();                       // first free Screenshots\shot%d.bmp; false: no file
     bool        ChooseDepthFormat();                    // depth format into the present params, with its rows
     void        ReportCaps(const gfx::AdapterIdentifier& id, const gfx::Caps& caps);  // the capability rows
     void        SetLetterboxViewport();                 // 16:9 band centred vertically
@@ -73,6 +80,7 @@ public:
     gfx::DisplayMode   desktopMode = {};             // read once at creation
     gfx::PresentParams presentParams = {};           // kept for every reset
     gfx::Viewport      viewport = {};                // the letterbox viewport
+    DeviceResources*   resourceHolders[static_cast<int>(ResourceSlot::Count)] = {};  // default-pool buffers
 
     // ==== input ===============================================================================
     Input* input = nullptr;                          // owned; created by Init
@@ -81,6 +89,11 @@ public:
     int32_t level = 1;                               // current level, 1..7
     int32_t stage = 1;                               // current stage of the level
     bool    checkpointRestart = false;               // the next InitLevel restarts from the checkpoint
+    LevelMap* levelMap = nullptr;                    // owned; the map of the current stage, with its BSP tree
+    double    startPosition[3] = {};                 // eye point where the stage begins (InitLevel step "Map")
+    double    startYaw = 0, startPitch = 0;          // view angles at the stage start
+    void LoadStageMap();                             // step "Map": stage 1's map, the start point lowered to the floor
+    void DeleteLevelMap();                           // deletes the map (rows of its own) and its holder slot
 
     // ==== player ==============================================================================
     int32_t difficulty      = 2;

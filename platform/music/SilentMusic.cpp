@@ -7,6 +7,7 @@ namespace music {
 
 Result SilentGraph::RenderFile(const char* path)
 {
+    if (!path) return Result::Pointer;
     running  = false;
     rendered = false;
     position = duration = 0.0;

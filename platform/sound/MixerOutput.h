@@ -1,6 +1,7 @@
 // The one SDL audio device that sound and music share, opened through SDL_mixer as
 // interleaved signed 16-bit stereo. Reference counted: the first user opens it, the last closes it.
 // Sound buffers each hold one SDL_mixer channel; music streams are mixed in the music hook.
+// Everything here is for the game thread, except that StreamFn runs on the audio thread.
 #pragma once
 #include <cstdint>
 

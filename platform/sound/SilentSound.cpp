@@ -1,6 +1,24 @@
 #include "platform/sound/SilentSound.h"
 
+#include <algorithm>
+
 namespace sound {
+
+SilentBuffer::~SilentBuffer()
+{
+    if (owner) owner->live.erase(std::find(owner->live.begin(), owner->live.end(), this));
+}
+
+SilentDevice::~SilentDevice()
+{
+    for (SilentBuffer* b : live) b->owner = nullptr;
+    if (owner && owner->current == this) owner->current = nullptr;
+}
+
+SilentApi::~SilentApi()
+{
+    if (current) current->owner = nullptr;
+}
 
 Result SilentBuffer::Lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* bytes1,
                           void** ptr2, uint32_t* bytes2, uint32_t flags)
@@ -109,7 +127,9 @@ Result SilentDevice::CreateSoundBuffer(const BufferDesc& desc, Buffer** out)
     if (failCreateBuffer != Result::Ok) return failCreateBuffer;
     const Result r = CheckBufferDesc(desc);
     if (r != Result::Ok) return r;
-    *out = new SilentBuffer(desc);
+    SilentBuffer* b = new SilentBuffer(desc, this);
+    live.push_back(b);
+    *out = b;
     return Result::Ok;
 }
 
@@ -118,7 +138,10 @@ Result SilentApi::CreateDevice(Device** out)
     if (!out) return Result::InvalidParam;
     *out = nullptr;
     if (failCreateDevice != Result::Ok) return failCreateDevice;
-    *out = new SilentDevice;
+    if (current) current->owner = nullptr;
+    current = new SilentDevice(this);
+    ++created;
+    *out = current;
     return Result::Ok;
 }
 

@@ -5,11 +5,17 @@
 #include "platform/sound/BufferCore.h"
 #include "platform/sound/Sound.h"
 
+#include <vector>
+
 namespace sound {
+
+class SilentDevice;
+class SilentApi;
 
 class SilentBuffer : public Buffer {
 public:
-    explicit SilentBuffer(const BufferDesc& desc) : core(desc) {}
+    SilentBuffer(const BufferDesc& desc, SilentDevice* owner) : core(desc), owner(owner) {}
+    ~SilentBuffer() override;
 
     Result Lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* bytes1,
                 void** ptr2, uint32_t* bytes2, uint32_t flags) override;
@@ -35,7 +41,9 @@ public:
     Result            failLock = Result::Ok;              // set to make the next locks fail
 
 private:
-    BufferCore core;
+    friend class SilentDevice;
+    BufferCore    core;
+    SilentDevice* owner;                                 // null once the device is gone
     bool       playing  = false;
     bool       looping  = false;
     uint32_t   position = 0;
@@ -44,18 +52,37 @@ private:
 
 class SilentDevice : public Device {
 public:
+    explicit SilentDevice(SilentApi* owner = nullptr) : owner(owner) {}
+    ~SilentDevice() override;
     Result SetCooperativeLevel(window::Window* window, uint32_t level) override;
     Result CreateSoundBuffer(const BufferDesc& desc, Buffer** out) override;   // out is a SilentBuffer
 
+    const std::vector<SilentBuffer*>& Buffers() const { return live; }     // not yet deleted, in creation order
+
     uint32_t cooperativeLevel = 0;                       // last level set
     Result   failCreateBuffer = Result::Ok;              // set to make buffer creation fail
+
+private:
+    friend class SilentBuffer;
+    friend class SilentApi;
+    SilentApi*                 owner;
+    std::vector<SilentBuffer*> live;
 };
 
 class SilentApi : public Api {
 public:
+    ~SilentApi() override;
     Result CreateDevice(Device** out) override;          // out is a SilentDevice
 
+    SilentDevice* Current() const { return current; }   // the last device created, null once deleted
+    int           DevicesCreated() const { return created; }
+
     Result failCreateDevice = Result::Ok;                // set to act as a machine without sound
+
+private:
+    friend class SilentDevice;
+    SilentDevice* current = nullptr;
+    int           created = 0;
 };
 
 Api* CreateSilentApi();                                  // a new SilentApi; caller deletes

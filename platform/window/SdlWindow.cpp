@@ -41,6 +41,17 @@ public:
                 return false;
             }
             videoStarted_ = true;
+            // SDL falls back to a window nobody can see when there is no display; a player is
+            // better told. Those drivers still serve anyone who asks for them by name.
+            const char* driver = SDL_GetCurrentVideoDriver();
+            const char* asked  = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+            bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+            if (invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+                fprintf(stderr, "torv: cannot open a window: no display (DISPLAY is not set or unreachable)\n");
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                videoStarted_ = false;
+                return false;
+            }
         }
         uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
         if (style & ThickFrame)

@@ -14,11 +14,12 @@
 #include "game/core/Settings.h"
 #include "platform/sound/MixerSound.h"
 #include "tests/audio/AudioFixtures.h"
-#if __has_include("platform/music/MediaMusic.h")
-#include "platform/music/MediaMusic.h"
+#if __has_include("platform/music/FfmpegMusic.h")
+#include "platform/music/FfmpegMusic.h"
 #include "platform/music/WmaWriter.h"
 #define TORV_CAPTURE_MUSIC 1
 #endif
+#include "platform/system/System.h"
 
 using namespace audiotest;
 namespace fs = std::filesystem;
@@ -124,5 +125,53 @@ TEST_F(AudioCapture, APlayedSoundIsHeardAtTheSettingsGainAndPan)
         for (size_t i = size_t(at + frames) * 2; i < cap.size(); ++i) ASSERT_EQ(cap[i], 0) << "after the end, " << i;
     }
 }
+
+#ifdef TORV_CAPTURE_MUSIC
+// Root mean square of the left channel over frames [from, from + count).
+double Rms(const std::vector<int16_t>& cap, long from, long count)
+{
+    double sum = 0;
+    for (long i = from; i < from + count; ++i) sum += double(cap[size_t(i) * 2]) * cap[size_t(i) * 2];
+    return std::sqrt(sum / double(count));
+}
+
+// The level track through the game's music code at two music settings; each capture holds the
+// tone at the graph volume the setting gives.
+TEST_F(AudioCapture, APlayingTrackIsHeardAtTheMusicVolume)
+{
+    const int frames = Rate;                         // one second
+    const double amplitude = 12000;
+    const std::vector<int16_t> tone = Tone(frames, 2, 441, amplitude);  // 441 Hz left, 882 Hz right
+    ASSERT_TRUE(music::WriteWma("music/music1.wma", tone.data(), frames, 2, Rate));
+    double rms[2] = {};
+    const uint8_t settings[2] = {100, 50};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(testing::Message() << "music " << int(settings[k]));
+        fs::remove(capture);
+        gSettings.music = settings[k];
+        {
+            std::unique_ptr<music::Api> api(music::CreateFfmpegApi());
+            AudioState audio;
+            audio.musicApi = api.get();
+            audio.system = sys::RealSystem();
+            StartLevelMusic(audio, true, 1);
+            ASSERT_NE(audio.music, nullptr);
+            EXPECT_TRUE(audio.music->IsMusicPlaying());
+            for (int t = 0; t < 5000 && audio.music->IsMusicPlaying(); t += 10) Sleep(10);
+            EXPECT_FALSE(audio.music->IsMusicPlaying()) << "the track reaches its end";
+            Sleep(80);
+            DeleteMusic(audio);
+        }
+        const std::vector<int16_t> cap = ReadRaw(capture);
+        const long at = FirstSound(cap);
+        ASSERT_GE(at, 0) << "nothing was heard";
+        ASSERT_GE(long(cap.size() / 2), at + frames);
+        rms[k] = Rms(cap, at + frames / 4, frames / 2);  // the middle, clear of the codec's edges
+    }
+    const double full = amplitude / std::sqrt(2.0);
+    EXPECT_NEAR(rms[0], full * sound::VolumeToGain(MusicGraphVolume(100)), full * 0.02);
+    EXPECT_NEAR(rms[1] / rms[0], sound::VolumeToGain(MusicGraphVolume(50)), 0.0562 * 0.01);
+}
+#endif
 
 } // namespace

@@ -1,5 +1,11 @@
 // Plays through SDL's disk audio driver and reads what reached the "device" back from the file.
 #include "MixerTestUtil.h"
+#include "MusicTestUtil.h"
+
+#include "platform/music/FfmpegMusic.h"
+#include "platform/music/MediaFile.h"
+#include "platform/music/WmaWriter.h"
+#include "platform/sound/Pcm.h"
 
 #include "platform/sound/Sound.h"
 
@@ -138,4 +144,45 @@ TEST(MixerCapture, EightBitSoundsAreWidenedAndPanRightAttenuatesTheLeft)
         ASSERT_NEAR(cap[static_cast<size_t>(at + i) * 2], std::lrint(full * 0.1), 1) << i;
         ASSERT_EQ(cap[static_cast<size_t>(at + i) * 2 + 1], full) << i;
     }
+}
+
+TEST(MusicCapture, ATrackIsHeardAsDecodedAtItsVolume)
+{
+    const auto tone = musictest::Tone(22050 / 4, 2, 22050, 330, 0.5);
+    ASSERT_TRUE(music::WriteWma("capture_track.wma", tone.data(), tone.size() / 2, 2, 22050));
+    std::vector<int16_t> decoded;
+    ASSERT_EQ(music::DecodeMedia("capture_track.wma", 22050, &decoded), music::Result::Ok);
+    const float gain = sound::VolumeToGain(-600);
+    std::vector<int16_t> want(decoded.size());
+    for (size_t i = 0; i < decoded.size(); ++i) want[i] = sound::ApplyGain(decoded[i], gain);
+
+    const char* file = "capture_music.raw";
+    std::remove(file);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file, 1);
+    {
+        std::unique_ptr<music::Api> api(music::CreateFfmpegApi());
+        music::Graph* g = nullptr;
+        ASSERT_EQ(api->CreateGraph(&g), music::Result::Ok);
+        std::unique_ptr<music::Graph> graph(g);
+        ASSERT_EQ(graph->RenderFile("capture_track.wma"), music::Result::Ok);
+        ASSERT_EQ(graph->SetVolume(-600), music::Result::Ok);
+        ASSERT_EQ(graph->Run(), music::Result::Ok);
+        double p = 0, d = 0;
+        graph->GetDuration(&d);
+        for (int t = 0; t < 300 && p < d; ++t) {
+            SDL_Delay(10);
+            graph->GetPosition(&p);
+        }
+        EXPECT_GE(p, d);
+        SDL_Delay(80);
+    }
+    const auto cap = ReadRaw(file);
+    const long at = FirstSound(cap), from = FirstSound(want);
+    ASSERT_GE(at, 0) << "nothing was heard";
+    ASSERT_GE(from, 0);
+    const size_t frames = want.size() / 2 - static_cast<size_t>(from);
+    ASSERT_GE(cap.size() / 2, static_cast<size_t>(at) + frames);
+    for (size_t i = 0; i < frames * 2; ++i)
+        ASSERT_EQ(cap[static_cast<size_t>(at) * 2 + i], want[static_cast<size_t>(from) * 2 + i]) << i;
 }

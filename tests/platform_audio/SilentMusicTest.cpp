@@ -1,3 +1,5 @@
+#include "MusicTestUtil.h"
+
 #include "platform/music/MediaFile.h"
 #include "platform/music/SilentMusic.h"
 #include "platform/music/WmaWriter.h"
@@ -78,12 +80,15 @@ TEST(SilentMusic, ProbingGivesTheRealResults)
     const auto pcm = Tone(22050 / 4, 1, 22050, 300, 0.3);
     ASSERT_TRUE(music::WriteWma("silent_mono.wma", pcm.data(), pcm.size(), 1, 22050));
     std::remove("silent_missing.wma");
+    ASSERT_TRUE(musictest::WriteBmp("silent_picture.bmp"));
     struct Case { const char* path; Result want; const char* name; } cases[] = {
         {"silent_mono.wma", Result::Ok, "S_OK"},
         {"silent_missing.wma", Result::NotFound, "VFW_E_NOT_FOUND"},
         {"silent_text.wma", Result::UnknownFileType, "VFW_E_UNKNOWN_FILE_TYPE"},
+        {"silent_picture.bmp", Result::UnsupportedStream, "VFW_E_UNSUPPORTED_STREAM"},
         {".", Result::NotFound, "VFW_E_NOT_FOUND"},
         {"", Result::NotFound, "VFW_E_NOT_FOUND"},
+        {nullptr, Result::Pointer, "E_POINTER"},
     };
     std::unique_ptr<music::Api> api(music::CreateSilentApi());
     for (const Case& c : cases) {
@@ -91,7 +96,7 @@ TEST(SilentMusic, ProbingGivesTheRealResults)
         ASSERT_EQ(api->CreateGraph(&g), Result::Ok);
         std::unique_ptr<music::Graph> graph(g);
         const Result r = graph->RenderFile(c.path);
-        EXPECT_EQ(r, c.want) << c.path;
+        EXPECT_EQ(r, c.want) << (c.path ? c.path : "null");
         EXPECT_STREQ(music::ResultName(r), c.name);
     }
 }

@@ -201,3 +201,27 @@ TEST(SilentSound, FailuresCanBeInjected)
     void* p = nullptr; uint32_t n = 0;
     EXPECT_EQ(buffer->Lock(0, 64, &p, &n, nullptr, nullptr, 0), Result::BufferLost);
 }
+
+TEST(SilentSound, TheApiAndDeviceKnowWhatIsAlive)
+{
+    sound::SilentApi api;
+    EXPECT_EQ(api.Current(), nullptr);
+    sound::Device* d = nullptr;
+    ASSERT_EQ(api.CreateDevice(&d), Result::Ok);
+    auto* device = static_cast<sound::SilentDevice*>(d);
+    EXPECT_EQ(api.Current(), device);
+    EXPECT_EQ(api.DevicesCreated(), 1);
+    const sound::WaveFormat f = Pcm(1, 22050, 16);
+    sound::Buffer *a = nullptr, *b = nullptr;
+    ASSERT_EQ(device->CreateSoundBuffer({36, GameFlags, 64, &f}, &a), Result::Ok);
+    ASSERT_EQ(device->CreateSoundBuffer({36, GameFlags, 32, &f}, &b), Result::Ok);
+    ASSERT_EQ(device->Buffers().size(), 2u);
+    EXPECT_EQ(device->Buffers()[1]->Core().Size(), 32u);
+    delete a;
+    ASSERT_EQ(device->Buffers().size(), 1u);
+    EXPECT_EQ(device->Buffers()[0], b);
+    delete d;                                            // a buffer may outlive its device
+    EXPECT_EQ(api.Current(), nullptr);
+    EXPECT_EQ(b->Play(false), Result::Ok);
+    delete b;
+}

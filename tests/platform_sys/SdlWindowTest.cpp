@@ -2,6 +2,7 @@
 #include "platform/input/SdlInput.h"
 #include "platform/system/System.h"
 #include "platform/window/SdlWindow.h"
+#include "tests/harness/Harness.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -219,6 +220,26 @@ TEST_F(SdlWindowFixture, KeysTypedOnTheDisplayReadAsScanCodes)
     EXPECT_EQ(keys[input::Key::A], 0);
     EXPECT_EQ(keys[input::Key::Escape], 0);
     EXPECT_EQ(keys[input::Key::Numpad8], 0);           // the arrow is not its keypad twin
+}
+
+} // namespace
+
+namespace {
+
+TEST(HarnessWithSdlWindow, GivesARealWindowToTheGame)
+{
+    harness::Options options;
+    options.sdlWindow = true;
+    seen.clear();
+    {
+        harness::Harness h(options);
+        ASSERT_TRUE(h.Ready());
+        EXPECT_EQ(h.headless, nullptr);
+        ASSERT_TRUE(h.platform.window->RegisterClass("Torv", GameProc));
+        ASSERT_TRUE(h.platform.window->Create("Torv", ":: torv ::", window::Style::OverlappedWindow, 0, 0, 320, 240));
+        EXPECT_NE(h.platform.window->NativeHandle(), nullptr);
+    }
+    EXPECT_EQ(Kinds(), std::vector<Message>{Message::Destroy});
 }
 
 } // namespace

@@ -1,0 +1,38 @@
+#include "game/shell/WinMain.h"
+
+#include "game/core/Settings.h"
+#include "game/shell/Game.h"
+
+intptr_t WndProc(window::Window* window, window::Message message, uintptr_t wParam, intptr_t lParam)
+{
+    switch (message) {
+    case window::Message::Close:
+        if (gGame) gGame->quit = true;               // the main loop ends at its next check
+        return 0;
+    case window::Message::Destroy:
+        window->PostQuitMessage(0);
+        return 0;
+    default:
+        return window->DefWindowProc(message, wParam, lParam);
+    }
+}
+
+int WinMain(const Platform& platform)
+{
+    window::Window* window = platform.window;
+    window->RegisterClass(WindowClassName, WndProc);
+
+    gGame = new Game(platform);
+
+    window->Create(WindowClassName, WindowTitle, window::Style::OverlappedWindow, 0, 0, gSettings.width,
+                   gSettings.height);
+    window->Show();
+    window->Update();
+
+    gGame->Init(window);
+
+    delete gGame;
+    gGame = nullptr;
+    window->UnregisterClass(WindowClassName);
+    return 0;
+}
