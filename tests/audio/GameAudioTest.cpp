@@ -75,7 +75,9 @@ TEST_F(GameAudio, ALevelStartLoadsTheSoundsAndStartsTheLevelTrack)
     Start(80, 60);
     ASSERT_NE(game->audio.device, nullptr);
     ASSERT_TRUE(game->InitLevel());
-    std::vector<std::string> expected = {Info("Inicializace hry:"), Info(Indent + "Vytvareni objektu a ladovani textur...")};
+    std::vector<std::string> expected = {Info("Inicializace hry:"), Info(Indent + "Vytvareni objektu a ladovani textur..."),
+                                         Info("Nahravani sceny..."), Info("Cteni ze souboru maps\\21map.dat..."),
+                                         Error("Chyba - nelze otevrit soubor maps\\21map.dat.")};  // no stage here
     for (const char* n : kNamed) {
         auto r = LoadRows(n);
         expected.insert(expected.end(), r.begin(), r.end());

@@ -533,6 +533,28 @@ TEST_F(RestoreTest, NoFormatForTheNewSizeKeepsTheOldParameters)
     EXPECT_EQ(game->presentParams.backBufferFormat, before.backBufferFormat);
 }
 
+TEST_F(DeviceTest, TheSmallScreenKeepsItsBackBufferInsideALayoutScope)
+{
+    Settings s = QuietSettings();
+    s.width = 320;
+    s.height = 240;
+    Make(s);
+    ASSERT_TRUE(Init3D());
+    NewRows();
+    LayoutScreen640 layout;                          // as the frame or the menu would hold it
+    ASSERT_EQ(gSettings.width, 640);
+    EXPECT_TRUE(game->BuildPresentParams());
+    EXPECT_EQ(NewRows()[3], N + "Graficky format back bufferu: 320 x 240 x 16bit (format = 23).");
+    ASSERT_TRUE(game->RestoreDevice());
+    EXPECT_EQ(Device()->Params().backBufferWidth, 320u);
+    EXPECT_EQ(Device()->Params().backBufferHeight, 240u);
+    gfx::Viewport vp{};
+    Device()->GetViewport(&vp);
+    EXPECT_EQ(vp.width, 320u);
+    EXPECT_EQ(vp.height, 180u);
+    EXPECT_EQ(vp.y, 30u);
+}
+
 TEST_F(RestoreTest, AResetWithUnchangedSettingsIsAFullCycle)
 {
     HoldAll();

@@ -62,7 +62,7 @@ protected:
         api_.reset();
     }
 
-    void Open(uint32_t w, uint32_t h, bool depth = false)
+    void Open(uint32_t w, uint32_t h, bool depth = false, MultisampleType samples = MultisampleType::None)
     {
         width_ = w;
         height_ = h;
@@ -75,6 +75,7 @@ protected:
         pp_.windowed = true;
         pp_.enableAutoDepthStencil = depth;
         pp_.autoDepthStencilFormat = Format::D16;
+        pp_.multiSampleType = samples;
         ASSERT_EQ(api_->CreateDevice(0, DeviceType::Hardware, window_.get(), CreateFlags::HardwareVertexProcessing, &pp_, &dev_),
                   Result::Ok);
         dev_->SetRenderState(RenderState::Lighting, 0);
@@ -604,4 +605,28 @@ TEST_F(GlRender, AFrameAllocatesNothing)
     t->Release();
     ib->Release();
     vb->Release();
+}
+
+TEST_F(GlRender, MultisamplingSmoothsEdgesWhenAsked)
+{
+    auto edgePixels = [&](MultisampleType samples) {
+        Open(32, 32, false, samples);
+        PanelVertex tri[3] = {{-16, 16, 0.5f, 0xFFFFFFFFu, 0, 0}, {16, 16, 0.5f, 0xFFFFFFFFu, 0, 0},
+                              {-16, -13, 0.5f, 0xFFFFFFFFu, 0, 0}};
+        dev_->BeginScene();
+        dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+        Untextured();
+        dev_->SetVertexShader(PanelFvf);
+        dev_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(PanelVertex));
+        dev_->EndScene();
+        dev_->Present();
+        auto px = Front();
+        int partial = 0;
+        for (uint32_t c : px) partial += (c & 0xFF) != 0 && (c & 0xFF) != 0xFF;
+        delete dev_;
+        dev_ = nullptr;
+        return partial;
+    };
+    EXPECT_EQ(edgePixels(MultisampleType::None), 0);
+    EXPECT_GT(edgePixels(MultisampleType::Samples4), 10);
 }

@@ -775,26 +775,14 @@ Result GlDevice::Present()
 
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    GLint x0 = 0, y0 = 0, x1 = dw, y1 = dh;
-    if (!params_.windowed && w > 0 && h > 0) {
-        // Fullscreen keeps the aspect: the largest scaled picture that fits, centred on black.
-        int64_t sw = dw, sh = static_cast<int64_t>(dw) * h / w;
-        if (sh > dh) {
-            sh = dh;
-            sw = static_cast<int64_t>(dh) * w / h;
-        }
-        x0 = static_cast<GLint>((dw - sw) / 2);
-        y0 = static_cast<GLint>((dh - sh) / 2);
-        x1 = x0 + static_cast<GLint>(sw);
-        y1 = y0 + static_cast<GLint>(sh);
-    }
+    PresentRect to = PlacePicture(params_.backBufferWidth, params_.backBufferHeight, dw, dh, !params_.windowed);
     fn.BindFramebuffer(GL_READ_FRAMEBUFFER, frontFbo_);
     fn.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, dw, dh);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    bool same = (x1 - x0) == w && (y1 - y0) == h;
-    fn.BlitFramebuffer(0, 0, w, h, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    bool same = (to.x1 - to.x0) == w && (to.y1 - to.y0) == h;
+    fn.BlitFramebuffer(0, 0, w, h, to.x0, to.y0, to.x1, to.y1, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
     fn.BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
     ApplyViewport();
@@ -1078,6 +1066,19 @@ Result GlDevice::ResourceManagerDiscardBytes(uint32_t) { return Result::Ok; }
 } // namespace gfx::gl
 
 namespace gfx {
+
+PresentRect PlacePicture(uint32_t backWidth, uint32_t backHeight, int32_t drawableWidth, int32_t drawableHeight,
+                         bool keepAspect)
+{
+    if (!keepAspect || backWidth == 0 || backHeight == 0) return PresentRect{0, 0, drawableWidth, drawableHeight};
+    int64_t w = drawableWidth, h = static_cast<int64_t>(drawableWidth) * backHeight / backWidth;
+    if (h > drawableHeight) {
+        h = drawableHeight;
+        w = static_cast<int64_t>(drawableHeight) * backWidth / backHeight;
+    }
+    int32_t x0 = static_cast<int32_t>((drawableWidth - w) / 2), y0 = static_cast<int32_t>((drawableHeight - h) / 2);
+    return PresentRect{x0, y0, x0 + static_cast<int32_t>(w), y0 + static_cast<int32_t>(h)};
+}
 
 Result FocusTracker::Update(bool fullscreen, bool focused, bool minimized)
 {
