@@ -5,6 +5,7 @@
 #include "tests/harness/Harness.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
@@ -122,7 +123,9 @@ TEST_F(SdlWindowFixture, CloseFromTheDisplayReachesTheProcedure)
         SDL_Delay(5);
     }
     EXPECT_TRUE(quitRequest);
-    EXPECT_EQ(Kinds(), std::vector<Message>{Message::Close});
+    std::vector<Message> kinds = Kinds();                // focus may come and go meanwhile
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Message::Close), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Message::Destroy), 0);
     EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
 }
 
