@@ -21,6 +21,7 @@ Game::Game(const Platform& machine) : platform(machine)
     settingsFromDefaults = !LoadSettingsAtStart(platform.system, &gSettings, &setupRuns);
     ForceDebugFields(&gSettings);
     LogStart();
+    LoadScores(&scores);
     if (settingsFromDefaults)
         LogWarning("Soubor setup.dat se nepodarilo nacist ani po %d spustenich setupu, pouzivam vychozi nastaveni.",
                    setupRuns);
