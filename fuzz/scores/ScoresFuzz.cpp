@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint8_t level : t.bestLevel)
         if (level < 1 || level > MaxBestLevel) std::abort();
     if (std::memchr(t.name, 0, sizeof t.name) == nullptr) std::abort();
-    if (result != ScoresRead::Ok) return 0;
+    if (result != ScoresRead::Ok && result != ScoresRead::BadLevel) return 0;
 
     uint8_t again[ScoresFileSize];
     EncodeScores(t, again);

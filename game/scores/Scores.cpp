@@ -66,12 +66,14 @@ ScoresRead ReadScoresBytes(const void* data, size_t size, ScoreTable* t)
     if (std::strcmp(stored, expected) != 0) return ScoresRead::BadCheck;
 
     // The check does not cover the best levels; keep them where the level select can use them.
+    ScoresRead result = ScoresRead::Ok;
     for (uint8_t& level : read.bestLevel) {
-        if (level < 1) level = 1;
-        if (level > MaxBestLevel) level = MaxBestLevel;
+        if (level >= 1 && level <= MaxBestLevel) continue;
+        level = level < 1 ? 1 : MaxBestLevel;
+        result = ScoresRead::BadLevel;
     }
     *t = read;
-    return ScoresRead::Ok;
+    return result;
 }
 
 void EncodeScores(const ScoreTable& t, uint8_t out[ScoresFileSize])
@@ -101,7 +103,12 @@ void LoadScores(ScoreTable* t)
     uint8_t bytes[ScoresFileSize];
     const size_t got = std::fread(bytes, 1, sizeof bytes, f);
     std::fclose(f);
-    if (ReadScoresBytes(bytes, got, t) == ScoresRead::BadCheck) LogWarning("Nesouhlasi kontrola score!");
+    switch (ReadScoresBytes(bytes, got, t)) {
+    case ScoresRead::BadCheck: LogWarning("Nesouhlasi kontrola score!"); break;
+    case ScoresRead::BadLevel: LogWarning("Neplatna nejvyssi uroven v data\\scores.dat, opravena na %d/%d/%d.",
+                                          t->bestLevel[0], t->bestLevel[1], t->bestLevel[2]); break;
+    default: break;
+    }
 }
 
 bool SaveScores(const ScoreTable& t)

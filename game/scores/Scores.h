@@ -35,14 +35,16 @@ uint32_t ScoreSum(const ScoreTable& t, int difficulty);      // the ten best sco
 void     TableCheck(const ScoreTable& t, char hex[CheckHexBytes]);  // the file's check of this table
 bool     LevelAllowed(const ScoreTable& t, int difficulty, int level);  // 1 <= level <= best level
 
-enum class ScoresRead { Ok, Missing, BadCheck };
-// Takes a file's bytes: Ok fills *t; BadCheck (short file or a check that does not match the
-// contents) and Missing leave *t reset. Best levels outside 1..MaxBestLevel are clamped. No rows.
+enum class ScoresRead { Ok, BadLevel, Missing, BadCheck };
+// Takes a file's bytes: Ok fills *t; BadLevel fills it too, with best levels outside
+// 1..MaxBestLevel (the check does not cover them) clamped; BadCheck (short file or a check that
+// does not match the contents) and Missing leave *t reset. Writes no rows.
 ScoresRead ReadScoresBytes(const void* data, size_t size, ScoreTable* t);
 void       EncodeScores(const ScoreTable& t, uint8_t out[ScoresFileSize]);  // the file bytes, check included
 
 void LoadScores(ScoreTable* t);                      // data\scores.dat; a wrong check is a warning row and a
-                                                     // reset table, a missing file a silent reset
+                                                     // reset table, a missing file a silent reset, a bad
+                                                     // best level a warning row and the clamped value
 bool SaveScores(const ScoreTable& t);                // atomically; false (and a warning row) when the file
                                                      // cannot be written, the game goes on
 

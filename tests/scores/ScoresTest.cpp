@@ -204,6 +204,8 @@ TEST_F(ScoresTest, BestLevelsOutsideTheTableAreClamped)
     EXPECT_EQ(t.bestLevel[1], MaxBestLevel);
     EXPECT_EQ(t.bestLevel[2], 2);
     EXPECT_EQ(t.best[0], 500);
+    EXPECT_EQ(LogRows(), std::vector<std::string>{
+                             "Warning: Neplatna nejvyssi uroven v data\\scores.dat, opravena na 1/11/2."});
 }
 
 TEST_F(ScoresTest, NameWithoutItsNulEndsInsideTheField)
