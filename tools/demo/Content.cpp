@@ -186,7 +186,7 @@ bool MakeTexts(Output* out, std::string* error) {
         s.events = {{"nicnapraci", {A(0, "", "", 0, -1, 1000)}},
                     {"blizkohrace", {A(0, "1", "", 0, -1, 700), A(0, "", "", 0, -1, 400)}},
                     {"dalekohrace", {A(0, "0", "", 0, -1, 900)}}};
-        if (!script(4, s)) return false;
+        if (!script(4, s) || !script(8, s)) return false;
     }
     {
         // Lift: rides between its two key points for ever, waiting three seconds at each end.
