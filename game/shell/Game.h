@@ -14,6 +14,7 @@
 #include "game/core/Timing.h"
 #include "game/device/DeviceResources.h"
 #include "game/scores/Scores.h"
+#include "game/world/Lights.h"
 #include "platform/Platform.h"
 
 class Input;
@@ -55,6 +56,37 @@ public:
     int32_t modeTimer = 0;                           // ms of the current phase
     bool    active    = true;                        // device usable; cleared while it is lost
 
+    void Run();                                      // the main loop; returns on the quit request or mode 4
+    void RunPass();                                  // one pass: messages, clock, modes, keys, update, frame
+    void ChangeStage();                              // the leaving stage's map out, the next one in
+    void ChangeMode();                               // loading and unloading of a finished leaving phase
+    void AddLevelResult();                           // bonuses of a finished level, best score, next level
+    void AdvancePlayClocks();                        // animation, flash, combo, level and message clocks
+    void StepDisplayedValues();                      // displayed health and score towards the real ones
+    void EveryModeKeys();                            // Alt+Enter, M, 1-5, F12
+
+    int32_t  score = 0;                              // points of the run
+    int32_t  displayedScore = 0;                     // counts up to score on the HUD
+    int32_t  stageStartScore = 0;                    // score when the current stage began
+    uint32_t stageStartClock = 0;                    // level clock when the current stage began
+    uint16_t bonusTime = 0;                          // s; the level's time for the full time bonus
+    bool     cheatUsed = false;                      // a cheat or debugging command ran this run
+    int32_t  whiteFlash = 0;                         // ms of the white flash; 0 or >= 30000: stopped
+    int32_t  redFlash = 0;                           // ms of the red (hit) flash; same rule
+    uint32_t animationClock = 0;                     // ms, always running in play
+    bool     loopEnded = false;                      // mode 4 reached (Run returns)
+
+    // ==== frame (playing and stage-change modes) =============================================
+    void RenderFrame();                              // device check, menu screens or the level with its HUD
+    void SetCamera();                                // 3D states, view and projection for the current view
+    void SetOrtho2D();                               // width x height orthographic, identity world and view
+    void ProjectToScreen(float x, float y, float z, float* sx, float* sy) const;  // screen pixels, y down
+    void ClearLetterbox();                           // black bars by the clear setting
+    void DrawHud();                                  // flashes, HUD panels and texts, fades, "Loading..."
+
+    gfx::Matrix viewMatrix = {};                     // of the last SetCamera
+    gfx::Matrix projectionMatrix = {};
+
     // ==== console =============================================================================
     static constexpr int ConsoleLines = 10;
     static constexpr int ConsoleLineBytes = 50;      // 49 characters and the NUL
@@ -95,6 +127,10 @@ public:
     double    startYaw = 0, startPitch = 0;          // view angles at the stage start
     void LoadStageMap();                             // step "Map": stage 1's map, the start point lowered to the floor
     void DeleteLevelMap();                           // deletes the map (rows of its own) and its holder slot
+    void LoadLights();                               // maps\LSlights.dat of the current stage into lights
+    void DrawFlares();                               // the coronas of this frame (2D phase)
+
+    LightTable lights;                               // coronas of the current stage
 
     // ==== player ==============================================================================
     int32_t difficulty      = 2;
@@ -103,7 +139,22 @@ public:
     int32_t startHealth     = 100;
     float   eyeHeight       = 90.0f;                 // eye above the feet, world units
 
+    double   position[3] = {};                       // the eye point, y up
+    double   previousPosition[3] = {};               // at the start of the current frame (main loop)
+    double   yaw = 0, pitch = 0;                     // radians; pitch within +-1.1
+    double   forwardSpeed = 0;                       // units/ms along the view, +-1.0 (+-1.2 with item 8)
+    double   verticalSpeed = 0;                      // units/ms, up positive, never below -1.5
+    double   strafeSpeed = 0;                        // +-0.35
+    double   eyeLift = 0;                            // added to the eye height by the view bob and steps
+    float    viewDirection[3] = {1, 0, 0};           // unit view vector, set by the camera each frame
+    uint32_t levelClock = 0;                         // ms of play, advanced by the main loop
+    uint32_t previousLevelClock = 0;                 // its value before the last advance (footsteps)
+
     // ==== weapons =============================================================================
+    uint8_t   currentWeapon = 0;
+    double    recoil = 0;                            // radians added to the pitch by the camera
+    char      hudMessage[72] = {};                   // the message line
+    int32_t   hudMessageTimer = 2400;                // ms since it was shown; the loop advances it
 
     // ==== objects (models, scripts, placement, animation, drawing) ============================
     float tableSin[SinTableSize];                    // sin(i * 0.01)
