@@ -39,6 +39,10 @@ Game::~Game()
 {
     LogInfo("Ukonceni programu - uklidime po sobe...");
     if (MusicOn() && audio.music) audio.music->StopMusic();
+    FreeCredits();
+    if (menu.panels) resourceHolders[static_cast<int>(ResourceSlot::Panels)] = nullptr;
+    delete menu.panels;
+    menu.panels = nullptr;
     if (SoundOn()) FreeSounds(audio);
     DeleteMusic(audio);
     delete input;
@@ -58,6 +62,7 @@ bool Game::Init(window::Window* gameWindow)
     if (SoundOn()) InitSound(audio);                 // the game goes on without sound
     input = new Input;
     if (!input->Init(platform.input, window)) return false;
+    MenuInit();
     return true;
 }
 
