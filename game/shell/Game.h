@@ -118,6 +118,8 @@ public:
     void FreeCredits();
     void CreateEndPanel();                           // "theend.jpg" panel for the ending, once
     void LayoutMenuPanels();                         // every panel for the current screen size
+    void MenuPictures(const char* left, const char* right);   // both halves' textures (no key, reduced)
+    void MenuLayoutHalves();                         // left and right pictures on the screen halves, fade full screen
     void MenuLeave(uint8_t target);                  // leaving phase towards target, unless leaving already
     bool OptionsClick(int item);                     // options item clicked; true: a new screen size to apply
     void ApplyDisplayChange();                       // pending size, device restore, layout, setup.dat

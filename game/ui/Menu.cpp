@@ -142,6 +142,24 @@ void Game::CreateEndPanel()
     if (menu.endPanel != NoPanel) menu.panels->SetPanelTexture(menu.endPanel, "theend.jpg", 0, nullptr, true);
 }
 
+void Game::MenuPictures(const char* leftName, const char* rightName)
+{
+    if (!menu.panels) return;
+    LayoutScreen640 layout;
+    menu.panels->SetPanelTexture(menu.left, leftName, 0, nullptr, true);
+    menu.panels->SetPanelTexture(menu.right, rightName, 0, nullptr, true);
+}
+
+void Game::MenuLayoutHalves()
+{
+    if (!menu.panels) return;
+    LayoutScreen640 layout;
+    const int32_t w = gSettings.width, h = gSettings.height;
+    menu.panels->UpdatePanel(menu.left, 0, 0, w / 2, h, 0xFFFFFFFF);
+    menu.panels->UpdatePanel(menu.right, w / 2, 0, w / 2, h, 0xFFFFFFFF);
+    menu.panels->UpdatePanel(menu.fade, 0, 0, w, h, 0xFFFFFFFF);
+}
+
 void Game::LayoutMenuPanels()
 {
     if (!menu.panels) return;
