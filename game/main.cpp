@@ -1,6 +1,8 @@
 // torv: the real machine wired into the platform bundle, then the game.
 #include "game/shell/WinMain.h"
+#include "platform/gfx/gl/GlApi.h"
 #include "platform/input/SdlInput.h"
+#include "platform/music/FfmpegMusic.h"
 #include "platform/sound/MixerSound.h"
 #include "platform/system/System.h"
 #include "platform/window/SdlWindow.h"
@@ -12,13 +14,17 @@ int main()
     platform.system = sys::RealSystem();
     window::Window* window = window::CreateSdlWindow();
     platform.window = window;
+    platform.graphics = gfx::CreateGlApi();          // null without a display: the game logs it and ends
     platform.input = input::CreateSdlInput(window);
     platform.sound = sound::CreateMixerApi();
+    platform.music = music::CreateFfmpegApi();
 
     int code = WinMain(platform);
 
+    delete platform.music;
     delete platform.sound;
     delete platform.input;
+    delete platform.graphics;
     delete window;
     return code;
 }

@@ -21,6 +21,7 @@ Game::Game(const Platform& machine) : platform(machine)
     settingsFromDefaults = !LoadSettingsAtStart(platform.system, &gSettings, &setupRuns);
     ForceDebugFields(&gSettings);
     LogStart();
+    LoadScores(&scores);
     if (settingsFromDefaults)
         LogWarning("Soubor setup.dat se nepodarilo nacist ani po %d spustenich setupu, pouzivam vychozi nastaveni.",
                    setupRuns);
@@ -39,11 +40,12 @@ Game::~Game()
 {
     LogInfo("Ukonceni programu - uklidime po sobe...");
     if (MusicOn() && audio.music) audio.music->StopMusic();
+    DeleteLevelMap();
     FreeCredits();
     if (menu.panels) resourceHolders[static_cast<int>(ResourceSlot::Panels)] = nullptr;
     delete menu.panels;
     menu.panels = nullptr;
-    if (SoundOn()) FreeSounds(audio);
+    FreeSounds(audio);                               // its rows only with sound on; sounds switched off go too
     DeleteMusic(audio);
     delete input;
     input = nullptr;
@@ -71,6 +73,11 @@ bool Game::InitLevel()
     LayoutScreen640 layout;
     LogInfo("Inicializace hry:");
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Vytvareni objektu a ladovani textur...");
+
+    if (!levelMap) {
+        DrawLoadingScreen(1, "Map");
+        LoadStageMap();
+    }
 
     health = startHealth;
     displayedHealth = startHealth;
@@ -102,8 +109,8 @@ void Game::DrawLoadingScreen(int step, const char* caption)
     if (!device) return;
 
     if (gSettings.clear == 2) {
-        gfx::Viewport full = {0, 0, static_cast<uint32_t>(gSettings.width), static_cast<uint32_t>(gSettings.height),
-                              0.0f, 1.0f};
+        gfx::Viewport full = {0, 0, static_cast<uint32_t>(StoredScreenWidth()),
+                              static_cast<uint32_t>(StoredScreenHeight()), 0.0f, 1.0f};
         device->SetViewport(full);
         device->ClearTarget(gfx::Clear::Target, 0xFF000000u, 1.0f);
         device->SetViewport(viewport);

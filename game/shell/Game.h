@@ -13,10 +13,12 @@
 #include "game/core/Base.h"
 #include "game/core/Timing.h"
 #include "game/device/DeviceResources.h"
+#include "game/scores/Scores.h"
 #include "game/ui/Menu.h"
 #include "platform/Platform.h"
 
 class Input;
+class LevelMap;
 
 constexpr int SinTableSize = 630;                    // step 0.01 rad
 
@@ -89,6 +91,11 @@ public:
     int32_t level = 1;                               // current level, 1..7
     int32_t stage = 1;                               // current stage of the level
     bool    checkpointRestart = false;               // the next InitLevel restarts from the checkpoint
+    LevelMap* levelMap = nullptr;                    // owned; the map of the current stage, with its BSP tree
+    double    startPosition[3] = {};                 // eye point where the stage begins (InitLevel step "Map")
+    double    startYaw = 0, startPitch = 0;          // view angles at the stage start
+    void LoadStageMap();                             // step "Map": stage 1's map, the start point lowered to the floor
+    void DeleteLevelMap();                           // deletes the map (rows of its own) and its holder slot
 
     // ==== player ==============================================================================
     int32_t difficulty      = 2;
@@ -131,6 +138,7 @@ public:
     AudioState audio;                                // sound device, sound table, music player, last track
 
     // ==== scores ==============================================================================
+    ScoreTable scores = {};                          // best scores, unlocked levels, name (data\scores.dat)
 };
 
 extern Game* gGame;                                  // the one Game; the window procedure reaches it here

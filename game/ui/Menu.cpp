@@ -54,14 +54,13 @@ uint8_t StepVolume(uint8_t v) { return v >= 100 ? 0 : static_cast<uint8_t>(v + 5
 
 } // namespace
 
-uint32_t MenuBudget(const MenuState& m, int difficulty, bool minusBought)
+uint32_t MenuBudget(const ScoreTable& scores, const ShopItem* shop, int difficulty, bool minusBought)
 {
     if (difficulty < 0 || difficulty > 2) return 0;
-    int64_t sum = 0;
-    for (int i = 0; i < 10; ++i) sum += m.scores.best[difficulty * 10 + i];
+    int64_t sum = ScoreSum(scores, difficulty);
     if (minusBought)
-        for (const ShopItem& s : m.shop)
-            if (s.bought) sum -= s.price;
+        for (int k = 0; k < ShopItems; ++k)
+            if (shop[k].bought) sum -= shop[k].price;
     return sum < 0 ? 0 : static_cast<uint32_t>(sum);
 }
 
@@ -116,7 +115,7 @@ bool Game::MenuInit()
 
 void Game::SetMainMenuItems()
 {
-    std::snprintf(menu.items[0], MenuItemBytes, "%s", menu.gameLoaded ? "Back to game" : "");
+    std::snprintf(menu.items[0], MenuItemBytes, "%s", levelMap ? "Back to game" : "");
     std::snprintf(menu.items[1], MenuItemBytes, "New Game");
     std::snprintf(menu.items[2], MenuItemBytes, "Options");
     std::snprintf(menu.items[3], MenuItemBytes, "Credits");
@@ -198,7 +197,7 @@ int HoverItem(const Game& g, int32_t x, int32_t y)
     int hit = -1;
     if (base == 3 || base == 10) {
         for (int i = 0; i < m.itemCount; ++i) {
-            if (i == 0 && !m.gameLoaded) continue;
+            if (i == 0 && !g.levelMap) continue;
             if (i == 1 && base == 10) continue;
             int32_t lo = h + (i - m.itemCount) * 40 - 40, hi = h + (i - m.itemCount) * 40;
             if (x > 50 && x < 250 && y > lo && y < hi) hit = i;
@@ -216,10 +215,10 @@ int HoverItem(const Game& g, int32_t x, int32_t y)
         const int d = g.difficulty >= 0 && g.difficulty <= 2 ? g.difficulty : 0;
         for (int k = 1; k <= MaxLevelPictures; ++k)
             if (m.levelPicture[k - 1] && Inside(LevelRect(k, w), x, y) &&
-                (m.scores.bestLevel[d] >= k || gSettings.allweapons))
+                (g.scores.bestLevel[d] >= k || gSettings.allweapons))
                 hit = k;
     } else if (base == 7) {
-        const uint32_t budget = MenuBudget(m, g.difficulty, true);
+        const uint32_t budget = MenuBudget(g.scores, m.shop, g.difficulty, true);
         for (int k = 1; k <= ShopItems; ++k)
             if (Inside(ShopRect(k, w), x, y) && (budget >= m.shop[k - 1].price || m.shop[k - 1].bought)) hit = k;
     }
@@ -283,7 +282,7 @@ void Game::UpdateMenu()
         const int item = menu.highlighted;
         if (base == 3 || base == 10) {
             if (steadyOrEntering) {
-                if ((click && item == 0 && menu.gameLoaded) || (in && in->KeyPressed(Escape) && menu.gameLoaded)) {
+                if ((click && item == 0 && levelMap) || (in && in->KeyPressed(Escape) && levelMap)) {
                     MenuLeave(0);
                 } else if (click && item == 1 && base == 3) {
                     mode = 10;
@@ -358,7 +357,7 @@ void Game::UpdateMenu()
         // menu music upkeep
         base = BaseMode(mode);
         if (gSettings.music > 0 && audio.music && !audio.music->IsMusicPlaying() && base != 8 && base != 18) {
-            if (!menu.gameLoaded) {
+            if (!levelMap) {
                 DeleteMusic(audio);
                 audio.music = new Music(audio.musicApi, audio.system);
                 audio.music->LoadMusic("menumusic.wma");
@@ -439,16 +438,15 @@ bool Game::OptionsClick(int item)
         gSettings.effects = gSettings.effects >= 2 ? 1 : static_cast<uint8_t>(gSettings.effects + 1);
         break;
     case 7:
-        if (menu.scores.name[0] == '\0') mode = 1;
-        // with a name, the scores go to the score page (score submission)
+        if (scores.name[0] == '\0') mode = 1;
+        else SubmitScores(scores, platform.system);
         break;
     case 8:
         if (BaseMode(mode) == 11) {
             mode = 19;
         } else {
-            for (uint16_t& s : menu.scores.best) s = 0;
-            for (uint8_t& l : menu.scores.bestLevel) l = 1;
-            std::memset(menu.scores.name, 0, sizeof menu.scores.name);
+            ResetScores(&scores);
+            SaveScores(scores);
             mode = 11;
         }
         break;
@@ -482,7 +480,7 @@ void Game::ApplyDisplayChange()
 void Game::NameEntry()
 {
     if (!input) return;
-    char* name = menu.scores.name;
+    char* name = scores.name;
     size_t n = std::strlen(name);
     const bool shift = input->KeyDown(LShift) || input->KeyDown(RShift);
     for (const KeyChar& k : Letters)
@@ -497,7 +495,8 @@ void Game::NameEntry()
         }
     if (input->KeyPressed(Back) && n > 0) name[--n] = '\0';
     if (input->KeyPressed(Return) && n >= 3) {
-        // the scores are submitted and the table saved by the score code
+        SubmitScores(scores, platform.system);
+        SaveScores(scores);
         mode = 11;
     } else if (input->KeyPressed(Escape)) {
         mode = 11;                                   // a way out without a name

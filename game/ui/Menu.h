@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/scores/Scores.h"
 #include "game/ui/PanelEngine.h"
 
 constexpr int MenuHighlights   = 20;                 // one value per item position of a screen
@@ -14,7 +15,6 @@ constexpr int MenuItemBytes    = 31;                 // 30 characters and the NU
 constexpr int MaxLevelPictures = 10;
 constexpr int ShopItems        = 12;
 constexpr int MaxFlareSprites  = 10;
-constexpr int NameBytes        = 20;                 // score-table name field
 constexpr int MaxNameLength    = 15;
 
 constexpr int MaxCreditsLines  = 500;
@@ -44,13 +44,6 @@ struct ShopItem {
     char     name[20];
     uint16_t price;                                  // for the difficulty the list was read with
     uint8_t  bought;
-};
-
-// The score table as the menu sees it.
-struct MenuScores {
-    uint16_t best[30];                               // difficulty * 10 + level - 1
-    uint8_t  bestLevel[3];                           // highest level that may be chosen, 1 at the start
-    char     name[NameBytes];
 };
 
 // Bonuses of the level-complete screen; the main loop adds the same ones to the score.
@@ -90,11 +83,8 @@ struct MenuState {
     int          creditsCount = 0;
     float        scroll = 0.0f;                      // credits, pixels
 
-    bool gameLoaded = false;                         // a level is loaded: "Back to game" and Escape work
-
-    // Read and written by the screens; the score table, the bonus list and the play state are
-    // mirrored here for the menu and handed on by the main loop.
-    MenuScores scores = {};
+    // The bonus list and the play values of the level-complete screen, as the menu reads and
+    // writes them; the weapon and play code hand them over here.
     ShopItem   shop[ShopItems] = {};
     int32_t    score = 0;                            // level complete: the score before the bonuses
     uint32_t   levelClock = 0;                       // ms
@@ -106,5 +96,6 @@ struct MenuState {
     const char* partner[2] = {"www.example.org", "www.example.net"};   // shown under the partner caption
 };
 
-uint32_t MenuBudget(const MenuState& m, int difficulty, bool minusBought);  // sum of the best scores (minus bought prices)
+// The ten best scores of the difficulty, minus the prices of the bought items when asked; 0 at least.
+uint32_t MenuBudget(const ScoreTable& scores, const ShopItem* shop, int difficulty, bool minusBought);
 uint8_t  MenuFadeLevel(uint8_t mode, int32_t modeTimer);                // text level L of the menu screens

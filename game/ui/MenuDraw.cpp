@@ -168,7 +168,7 @@ bool Game::DrawMenuScreen()
         for (int k = 1; k <= MaxLevelPictures; ++k) {
             const uint8_t id = menu.levelPicture[k - 1];
             if (!id) continue;
-            const bool open = menu.scores.bestLevel[d] >= k || gSettings.allweapons;
+            const bool open = scores.bestLevel[d] >= k || gSettings.allweapons;
             uint32_t factor;
             if (k == menu.highlighted) factor = Argb(L, L, L, L);
             else factor = Argb(Byte(170 * L / 255), Byte((open ? 255 : 150) * L / 255), Byte((open ? 255 : 150) * L / 255),
@@ -179,16 +179,16 @@ bool Game::DrawMenuScreen()
         text.Put(F, 0, DifficultyText[d], 250, 50, L, 1.0f, Tall);
         if (phase == 0 && t > 500)
             for (int k = 1; k <= 7; ++k) {
-                std::snprintf(buf, sizeof buf, "%d", menu.scores.best[d * 10 + k - 1]);
+                std::snprintf(buf, sizeof buf, "%d", scores.best[d * 10 + k - 1]);
                 text.Put(F, 0, buf, w / 10 + ((k - 1) % 4) * w / 5, 130 + ((k - 1) / 4) * w / 7, L, 1.0f, Tall);
             }
         text.Put(F, 0, "Total Score:", w / 3, h - 160, L, 1.0f, Tall, true);
-        std::snprintf(buf, sizeof buf, "%u", MenuBudget(menu, d, false));
+        std::snprintf(buf, sizeof buf, "%u", MenuBudget(scores, menu.shop, d, false));
         text.Put(BF, 0, buf, w / 3, h - 140, L, 1.0f, Tall, true);
         break;
     }
     case 7: {
-        const uint32_t budget = MenuBudget(menu, d, true);
+        const uint32_t budget = MenuBudget(scores, menu.shop, d, true);
         for (int k = 1; k <= ShopItems; ++k) {
             const uint8_t id = menu.shopPicture[k - 1];
             if (!id) continue;
@@ -245,7 +245,7 @@ bool Game::DrawMenuScreen()
             case 5: s = gSettings.models ? "Object Details: LOW" : "Object Details: FULL"; break;
             case 6: s = gSettings.effects <= 2 ? Effects[gSettings.effects] : ""; break;
             case 7:
-                if (base == 1) std::snprintf(buf, sizeof buf, "Enter your name: %s_", menu.scores.name);
+                if (base == 1) std::snprintf(buf, sizeof buf, "Enter your name: %s_", scores.name);
                 else s = "Send High Scores to Internet";
                 break;
             case 8: s = base == 19 ? "Reset High Scores - Yes I am sure" : "Reset High Scores"; break;

@@ -201,7 +201,7 @@ void Game::UpdatePresentation(bool confirm)
     case 6:
         if (phase != 2 && confirm) {
             const int d = difficulty >= 0 && difficulty <= 2 ? difficulty : 0;
-            MenuLeave(level == 7 && menu.scores.best[d * 10 + 6] == 0 ? 17 : 5);
+            MenuLeave(level == 7 && scores.best[d * 10 + 6] == 0 ? 17 : 5);
         }
         break;
     case 8:

@@ -24,15 +24,21 @@ uint64_t MonotonicNs()
     return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
-// Taken at static initialisation, so both clocks count from the start of the process and
-// counter × 1000 stays far inside 64 bits.
-const uint64_t processStartNs = MonotonicNs();
+// Taken at the first clock read (static initialisation at the latest, whatever the order of the
+// files), so both clocks count from the start of the process and counter × 1000 stays far inside
+// 64 bits.
+uint64_t ProcessStartNs()
+{
+    static const uint64_t start = MonotonicNs();
+    return start;
+}
 
 class PosixClock final : public Clock {
 public:
     bool QueryPerformanceCounter(uint64_t* count) override
     {
-        *count = MonotonicNs() - processStartNs;
+        uint64_t start = ProcessStartNs();               // first, so a first read never runs before it
+        *count = MonotonicNs() - start;
         return true;
     }
     bool QueryPerformanceFrequency(uint64_t* perSecond) override
@@ -40,7 +46,11 @@ public:
         *perSecond = 1000000000u;
         return true;
     }
-    uint32_t TimeGetTime() override { return uint32_t((MonotonicNs() - processStartNs) / 1000000u); }
+    uint32_t TimeGetTime() override
+    {
+        uint64_t start = ProcessStartNs();
+        return uint32_t((MonotonicNs() - start) / 1000000u);
+    }
     void Sleep(uint32_t ms) override
     {
         timespec left{time_t(ms / 1000), long(ms % 1000) * 1000000L};
@@ -63,6 +73,27 @@ int WaitExitCode(pid_t pid)
     return -1;
 }
 
+// The child gets standard input, output and error and nothing else of ours (log file, display
+// connection, audio device).
+struct ChildFiles {
+    posix_spawn_file_actions_t actions;
+    bool                       ready;
+    ChildFiles()
+    {
+        ready = posix_spawn_file_actions_init(&actions) == 0;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        if (ready)
+            posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+    }
+    ~ChildFiles()
+    {
+        if (ready)
+            posix_spawn_file_actions_destroy(&actions);
+    }
+    const posix_spawn_file_actions_t* Get() const { return ready ? &actions : nullptr; }
+};
+
 class PosixSystem final : public System {
 public:
     int RunAndWait(const char* program, const char* const* argv) override
@@ -71,8 +102,9 @@ public:
             return -1;
         const char* const fallback[] = {program, nullptr};
         char* const* args = const_cast<char* const*>(argv ? argv : fallback);
+        ChildFiles files;
         pid_t pid = 0;
-        if (posix_spawn(&pid, program, nullptr, nullptr, args, environ) != 0)
+        if (posix_spawn(&pid, program, files.Get(), nullptr, args, environ) != 0)
             return -1;
         return WaitExitCode(pid);
     }
@@ -83,13 +115,15 @@ public:
             return false;
         // The browser may outlive the game: a short-lived middle process starts it and exits,
         // so the browser is adopted by init and never becomes our zombie.
+        // Everything the middle process needs is made before fork: after it, only the spawn runs.
+        ChildFiles files;
+        char* const args[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url), nullptr};
         pid_t middle = fork();
         if (middle < 0)
             return false;
         if (middle == 0) {
-            char* const args[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url), nullptr};
             pid_t browser = 0;
-            _exit(posix_spawnp(&browser, "xdg-open", nullptr, nullptr, args, environ) == 0 ? 0 : 127);
+            _exit(posix_spawnp(&browser, "xdg-open", files.Get(), nullptr, args, environ) == 0 ? 0 : 127);
         }
         return WaitExitCode(middle) == 0;
     }
@@ -233,7 +267,7 @@ bool FileExists(const char* name)
 {
     if (!name)
         return false;
-    int fd = open(ResolvePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(ResolvePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);   // a FIFO must not block
     if (fd < 0)
         return false;
     struct stat st{};

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +38,22 @@ TEST(System, RunAndWaitPassesEachArgumentAsItIs)
     EXPECT_EQ(sys::RealSystem()->RunAndWait(TORV_ARGV_PROBE, argv), 0);
     EXPECT_EQ(ReadAll(probe.file), risky + "\n$HOME\n`id`\n\n");
     EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(System, ChildrenInheritNoDescriptorsButTheStandardOnes)
+{
+    TempDir dir;
+    ProbeOutput probe(dir);
+    std::string fdList = dir / "fds.txt";
+    setenv("TORV_ARGV_FDS", fdList.c_str(), 1);
+    int open1 = open((dir / "log.html").c_str(), O_WRONLY | O_CREAT, 0644);   // as a log file is opened
+    ASSERT_GE(open1, 3);
+    const char* argv[] = {"setup", nullptr};
+    EXPECT_EQ(sys::RealSystem()->RunAndWait(TORV_ARGV_PROBE, argv), 0);
+    close(open1);
+    unsetenv("TORV_ARGV_FDS");
+    EXPECT_TRUE(std::filesystem::exists(fdList));
+    EXPECT_EQ(ReadAll(fdList), "");
 }
 
 TEST(System, RunAndWaitReturnsTheExitCode)

@@ -297,7 +297,8 @@ TEST_F(LevelTest, InitLevelRowsAndResets)
     g.frameClock.frameTime = 40;
     tp.clock.Advance(777);
     EXPECT_TRUE(g.InitLevel());
-    EXPECT_EQ(NewRows(), (Rows{"Inicializace hry:", N + "Vytvareni objektu a ladovani textur...", "Inicializace hry OK."}));
+    EXPECT_EQ(NewRows(), (Rows{"Inicializace hry:", N + "Vytvareni objektu a ladovani textur...", "Nahravani sceny...",
+                               "Error: Chyba - nelze otevrit soubor maps\\11map.dat.", "Inicializace hry OK."}));
     EXPECT_EQ(g.health, 100);
     EXPECT_EQ(g.displayedHealth, 100);
     EXPECT_EQ(g.modeTimer, 0);
@@ -305,7 +306,7 @@ TEST_F(LevelTest, InitLevelRowsAndResets)
     EXPECT_EQ(g.frameClock.frameStart, GetTimeMs());
 }
 
-TEST_F(LevelTest, TheSmallScreenIsLaidOutAt640DuringTheLevelStartUp)
+TEST_F(LevelTest, TheSmallScreenKeepsItsBackBufferDuringTheLevelStartUp)
 {
     Settings s = QuietSettings();
     s.width = 320;
@@ -315,9 +316,11 @@ TEST_F(LevelTest, TheSmallScreenIsLaidOutAt640DuringTheLevelStartUp)
     Start(s);
     EXPECT_TRUE(gGame->InitLevel());
     auto viewports = Calls(gfx::CallKind::SetViewport);
-    ASSERT_EQ(viewports.size(), 2u);
-    EXPECT_EQ(viewports[0].args[2], 640u);           // the full-screen clear of the loading frame
-    EXPECT_EQ(viewports[0].args[3], 480u);
+    ASSERT_EQ(viewports.size(), 4u);                 // the map and the sounds steps
+    EXPECT_EQ(viewports[0].args[2], 320u);           // the full-screen clear covers the real back buffer
+    EXPECT_EQ(viewports[0].args[3], 240u);
+    EXPECT_EQ(viewports[1].args[1], 30u);            // and the letterbox is the layout's quarter
+    EXPECT_EQ(viewports[1].args[3], 180u);
     EXPECT_EQ(gSettings.width, 320);
     EXPECT_EQ(gSettings.height, 240);
     EXPECT_EQ(std::string(gGame->loadingText), "Loading Game....");

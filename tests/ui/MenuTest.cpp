@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/world/LevelMap.h"
 #include "tests/ui/UiFixture.h"
 
 using namespace uitest;
@@ -91,7 +92,7 @@ TEST(MainMenu, WithoutAGameBackToGameIsBlankInertAndEscapeDoesNothing)
     rig.Press(key::Escape);
     EXPECT_EQ(rig.game->mode, 3);
 
-    rig.game->menu.gameLoaded = true;
+    rig.game->levelMap = new LevelMap(rig.game->device);
     rig.game->SetMainMenuItems();
     EXPECT_STREQ(rig.game->menu.items[0], "Back to game");
     rig.game->pointerX = 100;
@@ -194,7 +195,7 @@ TEST(LevelSelect, ALevelBeyondTheBestReachedIsGreyAndCannotBeChosen)
     MenuRig rig;
     ASSERT_TRUE(rig.Ok());
     rig.game->difficulty = 1;
-    rig.game->menu.scores.bestLevel[1] = 2;
+    rig.game->scores.bestLevel[1] = 2;
     rig.game->menu.shop[3].bought = 1;
     rig.Enter(5);
     auto [x3, y3] = LevelCentre(3);
@@ -232,7 +233,7 @@ TEST(LevelSelect, ALevelBeyondTheBestReachedIsGreyAndCannotBeChosen)
     MenuRig cheat;
     ASSERT_TRUE(cheat.Ok());
     gSettings.allweapons = 1;
-    cheat.game->menu.scores.bestLevel[2] = 1;
+    cheat.game->scores.bestLevel[2] = 1;
     cheat.Enter(5);
     cheat.ClickAt(x3, y3);
     EXPECT_EQ(cheat.game->level, 3);
@@ -243,7 +244,7 @@ TEST(LevelSelect, PictureEightLeadsToTheEndingAndEscapeBack)
 {
     MenuRig rig;
     ASSERT_TRUE(rig.Ok());
-    rig.game->menu.scores.bestLevel[2] = 8;
+    rig.game->scores.bestLevel[2] = 8;
     rig.Enter(5);
     auto [x8, y8] = LevelCentre(8);
     rig.ClickAt(x8, y8);
@@ -262,25 +263,25 @@ std::pair<int32_t, int32_t> ShopCentre(int k)
     return {45 + ((k - 1) % 6) * 91 + 42, 130 + ((k - 1) / 6) * 91 + 40};
 }
 
-void StockShop(MenuState& m)
+void StockShop(Game& g)
 {
     const uint16_t prices[12] = {300, 800, 200, 400, 600, 900, 500, 700, 100, 100, 100, 0};
     for (int k = 0; k < 12; ++k) {
-        std::snprintf(m.shop[k].name, sizeof m.shop[k].name, "Item %d", k);
-        m.shop[k].price = prices[k];
-        m.shop[k].bought = 0;
+        std::snprintf(g.menu.shop[k].name, sizeof g.menu.shop[k].name, "Item %d", k);
+        g.menu.shop[k].price = prices[k];
+        g.menu.shop[k].bought = 0;
     }
-    m.scores.best[20] = 600;                         // Hardcore levels 1 and 2
-    m.scores.best[21] = 400;
+    g.scores.best[20] = 600;                         // Hardcore levels 1 and 2
+    g.scores.best[21] = 400;
 }
 
 TEST(Shop, BudgetPricesAndToggles)
 {
     MenuRig rig;
     ASSERT_TRUE(rig.Ok());
-    StockShop(rig.game->menu);
+    StockShop(*rig.game);
     rig.Enter(7);
-    EXPECT_EQ(MenuBudget(rig.game->menu, 2, true), 1000u);
+    EXPECT_EQ(MenuBudget(rig.game->scores, rig.game->menu.shop, 2, true), 1000u);
 
     auto hover = [&](int k) {
         auto [x, y] = ShopCentre(k);
@@ -293,7 +294,7 @@ TEST(Shop, BudgetPricesAndToggles)
     auto [x1, y1] = ShopCentre(1);
     rig.ClickAt(x1, y1);                             // buys item 0 for 300
     EXPECT_EQ(rig.game->menu.shop[0].bought, 1);
-    EXPECT_EQ(MenuBudget(rig.game->menu, 2, true), 700u);
+    EXPECT_EQ(MenuBudget(rig.game->scores, rig.game->menu.shop, 2, true), 700u);
     EXPECT_EQ(hover(2), -1);                         // 800 no longer covered
     auto [x2, y2] = ShopCentre(2);
     rig.ClickAt(x2, y2);
@@ -301,7 +302,7 @@ TEST(Shop, BudgetPricesAndToggles)
     EXPECT_EQ(hover(1), 1);                          // bought ones stay hoverable
     rig.ClickAt(x1, y1);                             // sells it again
     EXPECT_EQ(rig.game->menu.shop[0].bought, 0);
-    EXPECT_EQ(MenuBudget(rig.game->menu, 2, true), 1000u);
+    EXPECT_EQ(MenuBudget(rig.game->scores, rig.game->menu.shop, 2, true), 1000u);
     EXPECT_EQ(rig.game->mode, 7);
 }
 
@@ -309,7 +310,7 @@ TEST(Shop, PictureTwelveStartsTheLevelWithWhatWasBought)
 {
     MenuRig rig;
     ASSERT_TRUE(rig.Ok());
-    StockShop(rig.game->menu);
+    StockShop(*rig.game);
     MenuState& m = rig.game->menu;
     m.shop[0].bought = 1;                            // +10
     m.shop[6].bought = 1;                            // +30
@@ -331,7 +332,7 @@ TEST(Shop, PictureTwelveNeedsItsPriceCovered)
 {
     MenuRig rig;
     ASSERT_TRUE(rig.Ok());
-    StockShop(rig.game->menu);
+    StockShop(*rig.game);
     rig.game->menu.shop[11].price = 2000;
     rig.Enter(7);
     auto [x, y] = ShopCentre(12);
@@ -503,18 +504,18 @@ TEST(NameEntry, RefusesTwoCharactersAndASixteenth)
     rig.h.input.SetKey(key::LShift, true);
     rig.Press(key::B);
     rig.h.input.SetKey(key::LShift, false);
-    EXPECT_STREQ(rig.game->menu.scores.name, "aB");
+    EXPECT_STREQ(rig.game->scores.name, "aB");
     rig.Press(key::Return);
     EXPECT_EQ(rig.game->mode, 1);
     rig.Press(key::Numpad7);
     rig.Press(key::D0);
     rig.Press(key::Back);
-    EXPECT_STREQ(rig.game->menu.scores.name, "aB7");
+    EXPECT_STREQ(rig.game->scores.name, "aB7");
     const uint8_t more[] = {key::Q, key::W, key::E, key::R, key::T, key::Y, key::U, key::I,
                             key::O, key::P, key::Z, key::X, key::C};
     for (uint8_t k : more) rig.Press(k);
-    EXPECT_STREQ(rig.game->menu.scores.name, "aB7qwertyuiopzx");
-    EXPECT_EQ(std::strlen(rig.game->menu.scores.name), 15u);
+    EXPECT_STREQ(rig.game->scores.name, "aB7qwertyuiopzx");
+    EXPECT_EQ(std::strlen(rig.game->scores.name), 15u);
     rig.Press(key::Return);
     EXPECT_EQ(rig.game->mode, 11);
 }
@@ -523,7 +524,7 @@ TEST(Options, ResetNeedsTwoClicks)
 {
     MenuRig rig;
     ASSERT_TRUE(rig.Ok());
-    MenuScores& sc = rig.game->menu.scores;
+    ScoreTable& sc = rig.game->scores;
     sc.best[3] = 1200;
     sc.best[25] = 77;
     sc.bestLevel[0] = 4;
@@ -549,7 +550,7 @@ TEST(LevelComplete, ConfirmationLeadsToTheLevelSelectOrTheEnding)
         ASSERT_TRUE(rig.Ok());
         rig.game->difficulty = 1;
         rig.game->level = c.level;
-        rig.game->menu.scores.best[16] = c.best7;
+        rig.game->scores.best[16] = c.best7;
         rig.Enter(6);
         rig.Press(key::Space);
         EXPECT_EQ(rig.game->mode, 46);
@@ -567,7 +568,7 @@ TEST(Ending, PicturePairsFollowTheDifficulty)
         MenuRig rig(MenuSettings(), FixtureOptions{true, true, 8, "* 255 255 255 The end\n", {}, {}});
         ASSERT_TRUE(rig.Ok());
         rig.game->difficulty = d;
-        rig.game->menu.scores.bestLevel[d] = 8;
+        rig.game->scores.bestLevel[d] = 8;
         rig.Enter(5);
         auto [x8, y8] = LevelCentre(8);
         rig.ClickAt(x8, y8);

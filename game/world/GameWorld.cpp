@@ -1,0 +1,31 @@
+// The world's part of the level start-up and shut-down in Game.
+#include "game/shell/Game.h"
+#include "game/world/LevelMap.h"
+
+void Game::LoadStageMap()
+{
+    stage = 1;
+    checkpointRestart = false;
+    levelMap = LoadLevelMap(device, uint32_t(level), uint32_t(stage));
+    resourceHolders[static_cast<int>(ResourceSlot::LevelMap)] = levelMap;
+
+    // From the start point up by the eye height, then down until the feet (2 below them) are in solid.
+    double x = levelMap->start[0], y = double(levelMap->start[1]) + eyeHeight, z = levelMap->start[2];
+    const float below = eyeHeight + 2.0f;
+    for (int i = 0; i < 200 && levelMap->bsp->LocateLeaf(float(x), float(y - below), float(z)) != -1; ++i) y -= 1.0;
+    startPosition[0] = x;
+    startPosition[1] = y;
+    startPosition[2] = z;
+    startYaw = 0;
+    startPitch = 0;
+    // The stage's start score and level clock are cleared here too once they exist in Game.
+}
+
+void Game::DeleteLevelMap()
+{
+    if (!levelMap) return;
+    if (resourceHolders[static_cast<int>(ResourceSlot::LevelMap)] == levelMap)
+        resourceHolders[static_cast<int>(ResourceSlot::LevelMap)] = nullptr;
+    delete levelMap;
+    levelMap = nullptr;
+}

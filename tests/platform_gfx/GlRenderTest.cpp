@@ -1,0 +1,730 @@
+// Pictures drawn by the OpenGL backend, read back through the front-buffer copy.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+#include "platform/gfx/Math.h"
+#include "platform/gfx/gl/GlApi.h"
+#include "platform/image/Image.h"
+#include "tests/platform_gfx/AllocationCounter.h"
+#include "tests/platform_gfx/SdlTestWindow.h"
+#include <SDL_opengl.h>
+
+using namespace gfx;
+
+namespace {
+
+constexpr uint32_t PanelFvf = Fvf::Xyz | Fvf::Diffuse | Fvf::Tex1;
+constexpr uint32_t LevelFvf = Fvf::Xyz | Fvf::Tex2;
+
+struct PanelVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+
+struct LevelVertex {
+    float x, y, z;
+    float u, v, lu, lv;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb ToRgb(uint32_t argb) { return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)}; }
+
+::testing::AssertionResult Near(uint32_t got, Rgb want, int tolerance = 2)
+{
+    Rgb g = ToRgb(got);
+    if (std::abs(g.r - want.r) <= tolerance && std::abs(g.g - want.g) <= tolerance && std::abs(g.b - want.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << g.r << ", " << g.g << ", " << g.b << ") want (" << want.r << ", "
+                                         << want.g << ", " << want.b << ")";
+}
+
+class GlRender : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        api_.reset(CreateGlApi());
+        ASSERT_NE(api_, nullptr) << "the render tests need a display";
+        window_ = std::make_unique<SdlTestWindow>(320, 240);
+        ASSERT_NE(window_->NativeHandle(), nullptr);
+    }
+    void TearDown() override
+    {
+        delete dev_;
+        dev_ = nullptr;
+        window_.reset();
+        api_.reset();
+    }
+
+    void Open(uint32_t w, uint32_t h, bool depth = false, MultisampleType samples = MultisampleType::None)
+    {
+        width_ = w;
+        height_ = h;
+        pp_ = PresentParams{};
+        pp_.backBufferWidth = w;
+        pp_.backBufferHeight = h;
+        pp_.backBufferFormat = Format::X8R8G8B8;
+        pp_.backBufferCount = 1;
+        pp_.deviceWindow = window_.get();
+        pp_.windowed = true;
+        pp_.enableAutoDepthStencil = depth;
+        pp_.autoDepthStencilFormat = Format::D16;
+        pp_.multiSampleType = samples;
+        ASSERT_EQ(api_->CreateDevice(0, DeviceType::Hardware, window_.get(), CreateFlags::HardwareVertexProcessing, &pp_, &dev_),
+                  Result::Ok);
+        dev_->SetRenderState(RenderState::Lighting, 0);
+        dev_->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
+        Ortho(w, h);
+    }
+
+    // Screen pixels with the top-left origin, as the panels use them.
+    void Ortho(uint32_t w, uint32_t h)
+    {
+        dev_->SetTransform(TransformType::World, MatrixIdentity());
+        dev_->SetTransform(TransformType::View, MatrixIdentity());
+        dev_->SetTransform(TransformType::Projection, MatrixOrthoLH(float(w), float(h), 0.0f, 1.0f));
+        orthoW_ = w;
+        orthoH_ = h;
+    }
+
+    // Two triangles over the pixel rectangle [x0, x1) x [y0, y1), clockwise on screen.
+    void Quad(PanelVertex out[4], float x0, float y0, float x1, float y1, uint32_t color, float z = 0.5f)
+    {
+        float hw = orthoW_ / 2.0f, hh = orthoH_ / 2.0f;
+        out[0] = {x0 - hw, hh - y0, z, color, 0, 0};
+        out[1] = {x1 - hw, hh - y0, z, color, 1, 0};
+        out[2] = {x0 - hw, hh - y1, z, color, 0, 1};
+        out[3] = {x1 - hw, hh - y1, z, color, 1, 1};
+    }
+
+    void DrawQuad(float x0, float y0, float x1, float y1, uint32_t color)
+    {
+        PanelVertex v[4];
+        Quad(v, x0, y0, x1, y1, color);
+        dev_->SetVertexShader(PanelFvf);
+        ASSERT_EQ(dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(PanelVertex)), Result::Ok);
+    }
+
+    void Untextured()
+    {
+        dev_->SetTexture(0, nullptr);
+        dev_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+        dev_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+        dev_->SetTextureStageState(0, TextureStageState::AlphaOp, uint32_t(TextureOp::SelectArg1));
+        dev_->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Diffuse);
+    }
+
+    Texture* Solid(uint32_t w, uint32_t h, const std::vector<uint32_t>& texels, Format f = Format::A8R8G8B8)
+    {
+        Texture* t = nullptr;
+        EXPECT_EQ(dev_->CreateTexture(w, h, 1, 0, f, Pool::Managed, &t), Result::Ok);
+        LockedRect r;
+        EXPECT_EQ(t->LockRect(0, &r, 0), Result::Ok);
+        for (uint32_t y = 0; y < h; ++y)
+            std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch, texels.data() + y * w, w * 4);
+        t->UnlockRect(0);
+        return t;
+    }
+
+    void Point(uint32_t stage)
+    {
+        dev_->SetTextureStageState(stage, TextureStageState::MinFilter, uint32_t(TextureFilter::Point));
+        dev_->SetTextureStageState(stage, TextureStageState::MagFilter, uint32_t(TextureFilter::Point));
+    }
+
+    std::vector<uint32_t> Front()
+    {
+        Surface* s = nullptr;
+        EXPECT_EQ(dev_->CreateImageSurface(width_, height_, Format::A8R8G8B8, &s), Result::Ok);
+        EXPECT_EQ(dev_->GetFrontBuffer(s), Result::Ok);
+        LockedRect r;
+        s->LockRect(&r, Lock::ReadOnly);
+        std::vector<uint32_t> px(width_ * height_);
+        for (uint32_t y = 0; y < height_; ++y)
+            std::memcpy(px.data() + y * width_, static_cast<uint8_t*>(r.bits) + y * r.pitch, width_ * 4);
+        s->UnlockRect();
+        s->Release();
+        return px;
+    }
+
+    uint32_t At(const std::vector<uint32_t>& px, uint32_t x, uint32_t y) { return px[y * width_ + x]; }
+
+    std::unique_ptr<Api> api_;
+    std::unique_ptr<SdlTestWindow> window_;
+    Device* dev_ = nullptr;
+    PresentParams pp_;
+    uint32_t width_ = 0, height_ = 0, orthoW_ = 0, orthoH_ = 0;
+};
+
+std::vector<uint8_t> Bmp24(uint32_t w, uint32_t h, const std::vector<uint32_t>& px)
+{
+    uint32_t row = (w * 3 + 3) & ~3u;
+    std::vector<uint8_t> b(54, 0);
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, 54 + row * h, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, w, 4);
+    put(22, h, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (uint32_t y = h; y-- > 0;) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t c = px[y * w + x];
+            b.push_back(uint8_t(c));
+            b.push_back(uint8_t(c >> 8));
+            b.push_back(uint8_t(c >> 16));
+        }
+        for (uint32_t i = w * 3; i < row; ++i) b.push_back(0);
+    }
+    return b;
+}
+
+} // namespace
+
+TEST_F(GlRender, TexturedQuadIsModulatedByTheTextureFactor)
+{
+    Open(64, 64);
+    Texture* t = Solid(2, 2, {0xFFC86428u, 0xFFFFFFFFu, 0xFF0080FFu, 0xFF5A5A5Au});
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+    dev_->SetTexture(0, t);
+    Point(0);
+    dev_->SetRenderState(RenderState::TextureFactor, 0xFF808080u);
+    dev_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+    dev_->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::TFactor);
+    dev_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::Modulate));
+    DrawQuad(0, 0, 64, 64, 0xFFFFFFFFu);
+    dev_->EndScene();
+    ASSERT_EQ(dev_->Present(), Result::Ok);
+    auto px = Front();
+    // texel * 128 / 255 in each quarter
+    EXPECT_TRUE(Near(At(px, 16, 16), {100, 50, 20}));
+    EXPECT_TRUE(Near(At(px, 48, 16), {128, 128, 128}));
+    EXPECT_TRUE(Near(At(px, 16, 48), {0, 64, 128}));
+    EXPECT_TRUE(Near(At(px, 48, 48), {45, 45, 45}));
+    t->Release();
+}
+
+TEST_F(GlRender, ColourKeyedBlueTexelsAreTransparent)
+{
+    Open(64, 32);
+    std::vector<uint8_t> bmp = Bmp24(2, 1, {0xFF0000FFu, 0xFFFF0000u});
+    Texture* t = nullptr;
+    ASSERT_EQ(image::CreateTextureFromMemory(dev_, bmp.data(), bmp.size(), image::Default, image::Default, 1, 0,
+                                             Format::Unknown, Pool::Managed, image::Default, image::Default, 0xFF0000FFu,
+                                             nullptr, &t),
+              Result::Ok);
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF00FF00u, 1.0f);
+    dev_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    dev_->SetRenderState(RenderState::SrcBlend, uint32_t(Blend::SrcAlpha));
+    dev_->SetRenderState(RenderState::DestBlend, uint32_t(Blend::InvSrcAlpha));
+    dev_->SetTexture(0, t);
+    Point(0);
+    DrawQuad(0, 0, 64, 32, 0xFFFFFFFFu);
+    dev_->EndScene();
+    dev_->Present();
+    auto px = Front();
+    EXPECT_TRUE(Near(At(px, 10, 16), {0, 255, 0}, 0));     // the blue half shows the green behind it
+    EXPECT_TRUE(Near(At(px, 31, 5), {0, 255, 0}, 0));
+    EXPECT_TRUE(Near(At(px, 40, 16), {255, 0, 0}, 0));
+    t->Release();
+}
+
+TEST_F(GlRender, LightmapStageAndLightmapPass)
+{
+    Open(32, 32);
+    Texture* base = Solid(1, 1, {0xFF3C6414u});            // (60, 100, 20)
+    Texture* light = Solid(1, 1, {0xFF808080u});           // grey 128
+    float hw = 16, hh = 16;
+    LevelVertex quad[4] = {{-hw, hh, 0.5f, 0, 0, 0, 0}, {hw, hh, 0.5f, 1, 0, 1, 0},
+                           {-hw, -hh, 0.5f, 0, 1, 0, 1}, {hw, -hh, 0.5f, 1, 1, 1, 1}};
+    auto draw = [&] {
+        dev_->SetVertexShader(LevelFvf);
+        ASSERT_EQ(dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(LevelVertex)), Result::Ok);
+    };
+    auto frame = [&](auto body) {
+        dev_->BeginScene();
+        dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+        body();
+        dev_->EndScene();
+        dev_->Present();
+        return Front()[16 * 32 + 16];
+    };
+    auto baseStage = [&] {
+        dev_->SetTexture(0, base);
+        dev_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+        dev_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::SelectArg1));
+        dev_->SetTextureStageState(0, TextureStageState::TexCoordIndex, 0);
+    };
+
+    // One pass, stage 1 add-signed 2x: (base + light - 0.5) * 2 per channel.
+    uint32_t oneIndex = frame([&] {
+        baseStage();
+        dev_->SetTexture(1, light);
+        dev_->SetTextureStageState(1, TextureStageState::ColorArg1, TextureArg::Current);
+        dev_->SetTextureStageState(1, TextureStageState::ColorArg2, TextureArg::Texture);
+        dev_->SetTextureStageState(1, TextureStageState::ColorOp, uint32_t(TextureOp::AddSigned2x));
+        dev_->SetTextureStageState(1, TextureStageState::TexCoordIndex, 1);
+        draw();
+        dev_->SetTexture(1, nullptr);
+        dev_->SetTextureStageState(1, TextureStageState::ColorOp, uint32_t(TextureOp::Disable));
+    });
+    EXPECT_TRUE(Near(oneIndex, {121, 201, 41}));
+
+    // Stage 1 disabled leaves the base texture as it is.
+    uint32_t plain = frame([&] {
+        baseStage();
+        draw();
+    });
+    EXPECT_TRUE(Near(plain, {60, 100, 20}, 1));
+
+    // Base pass, then the lightmap added with ONE/ONE brightens it.
+    uint32_t twoPass = frame([&] {
+        baseStage();
+        draw();
+        dev_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        dev_->SetRenderState(RenderState::SrcBlend, uint32_t(Blend::One));
+        dev_->SetRenderState(RenderState::DestBlend, uint32_t(Blend::One));
+        dev_->SetTexture(0, light);
+        dev_->SetTextureStageState(0, TextureStageState::TexCoordIndex, 1);
+        draw();
+        dev_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    });
+    EXPECT_TRUE(Near(twoPass, {188, 228, 148}, 1));
+    base->Release();
+    light->Release();
+}
+
+TEST_F(GlRender, DynamicBufferAppendsWithoutOverwriteAndDiscardsWhenFull)
+{
+    Open(128, 16);
+    constexpr uint32_t Capacity = 18;                      // room for three quads of six vertices
+    VertexBuffer* vb = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer(Capacity * sizeof(PanelVertex), Usage::WriteOnly | Usage::Dynamic, PanelFvf,
+                                       Pool::Default, &vb),
+              Result::Ok);
+    const uint32_t colors[8] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u,
+                                0xFF00FFFFu, 0xFFFF00FFu, 0xFFFFFFFFu, 0xFF808080u};
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+    Untextured();
+    dev_->SetStreamSource(0, vb, sizeof(PanelVertex));
+    dev_->SetVertexShader(PanelFvf);
+    uint32_t cursor = Capacity, discards = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+        uint32_t flags = Lock::NoOverwrite;
+        if (cursor + 6 > Capacity) {
+            cursor = 0;
+            flags = Lock::Discard;
+            ++discards;
+        }
+        void* p = nullptr;
+        ASSERT_EQ(vb->Lock(cursor * sizeof(PanelVertex), 6 * sizeof(PanelVertex), &p, flags), Result::Ok);
+        PanelVertex q[4];
+        Quad(q, float(i * 16), 0, float(i * 16 + 16), 16, colors[i]);
+        PanelVertex list[6] = {q[0], q[1], q[2], q[1], q[3], q[2]};
+        std::memcpy(p, list, sizeof list);
+        vb->Unlock();
+        ASSERT_EQ(dev_->DrawPrimitive(PrimitiveType::TriangleList, cursor, 2), Result::Ok);
+        cursor += 6;
+    }
+    dev_->EndScene();
+    dev_->Present();
+    EXPECT_EQ(discards, 3u);
+    auto px = Front();
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_TRUE(Near(At(px, i * 16 + 8, 8), ToRgb(colors[i]), 0)) << "batch " << i;
+    vb->Release();
+}
+
+TEST_F(GlRender, IndexedDrawCountsFromTheBaseVertex)
+{
+    Open(32, 16);
+    VertexBuffer* vb = nullptr;
+    IndexBuffer* ib = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer(8 * sizeof(PanelVertex), Usage::WriteOnly, PanelFvf, Pool::Managed, &vb), Result::Ok);
+    ASSERT_EQ(dev_->CreateIndexBuffer(12, Usage::WriteOnly, Format::Index16, Pool::Managed, &ib), Result::Ok);
+    void* p = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &p, 0), Result::Ok);
+    Quad(static_cast<PanelVertex*>(p), 0, 0, 16, 16, 0xFFFF0000u);
+    Quad(static_cast<PanelVertex*>(p) + 4, 16, 0, 32, 16, 0xFF0000FFu);
+    vb->Unlock();
+    ASSERT_EQ(ib->Lock(0, 0, &p, 0), Result::Ok);
+    const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    std::memcpy(p, idx, sizeof idx);
+    ib->Unlock();
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+    Untextured();
+    dev_->SetStreamSource(0, vb, sizeof(PanelVertex));
+    dev_->SetVertexShader(PanelFvf);
+    dev_->SetIndices(ib, 4);                               // only the second quad
+    ASSERT_EQ(dev_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), Result::Ok);
+    EXPECT_EQ(dev_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 8, 0, 2), Result::InvalidCall);
+    dev_->EndScene();
+    dev_->Present();
+    auto px = Front();
+    EXPECT_TRUE(Near(At(px, 8, 8), {0, 0, 0}, 0));
+    EXPECT_TRUE(Near(At(px, 24, 8), {0, 0, 255}, 0));
+    ib->Release();
+    vb->Release();
+}
+
+TEST_F(GlRender, LetterboxViewportAt1024x768LeavesTheBarsBlack)
+{
+    Open(1024, 768);
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+    Viewport vp{0, 96, 1024, 576, 0.0f, 1.0f};
+    ASSERT_EQ(dev_->SetViewport(vp), Result::Ok);
+    dev_->ClearTarget(Clear::Target, 0xFFFFFFFFu, 1.0f);   // only inside the viewport
+    Ortho(1024, 576);
+    Untextured();
+    DrawQuad(0, 0, 1024, 288, 0xFFFF0000u);                // upper half of the 3D picture
+    dev_->EndScene();
+    dev_->Present();
+    auto px = Front();
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < 96; ++y)
+        for (uint32_t x = 0; x < 1024; ++x) wrong += (At(px, x, y) & 0xFFFFFF) != 0;
+    EXPECT_EQ(wrong, 0u) << "rows 0-95 must stay black";
+    EXPECT_TRUE(Near(At(px, 512, 96), {255, 0, 0}, 0));
+    EXPECT_TRUE(Near(At(px, 3, 383), {255, 0, 0}, 0));
+    EXPECT_TRUE(Near(At(px, 3, 384), {255, 255, 255}, 0));
+    EXPECT_TRUE(Near(At(px, 1000, 671), {255, 255, 255}, 0));
+    EXPECT_TRUE(Near(At(px, 1000, 672), {0, 0, 0}, 0));
+    EXPECT_TRUE(Near(At(px, 0, 767), {0, 0, 0}, 0));
+}
+
+TEST_F(GlRender, FrontBufferCopySavedAsBmpGivesThePictureBack)
+{
+    Open(40, 30);
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF102030u, 1.0f);
+    Untextured();
+    DrawQuad(0, 0, 20, 15, 0xFFFF8000u);
+    DrawQuad(20, 15, 40, 30, 0xFF00C0FFu);
+    dev_->EndScene();
+    dev_->Present();
+    Surface* s = nullptr;
+    ASSERT_EQ(dev_->CreateImageSurface(40, 30, Format::A8R8G8B8, &s), Result::Ok);
+    ASSERT_EQ(dev_->GetFrontBuffer(s), Result::Ok);
+    const char* path = "gl_front.bmp";
+    ASSERT_EQ(image::SaveSurfaceToBmp(path, s), Result::Ok);
+    LockedRect r;
+    s->LockRect(&r, Lock::ReadOnly);
+    std::vector<uint32_t> shot(40 * 30);
+    for (int y = 0; y < 30; ++y) std::memcpy(&shot[y * 40], static_cast<uint8_t*>(r.bits) + y * r.pitch, 160);
+    s->UnlockRect();
+    s->Release();
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file.size(), 54u + 120u * 30u);
+    uint32_t w = 0, h = 0, *back = nullptr;
+    ASSERT_TRUE(image::DecodeArgb(file.data(), file.size(), &w, &h, &back));
+    ASSERT_EQ(w, 40u);
+    ASSERT_EQ(h, 30u);
+    EXPECT_EQ(std::vector<uint32_t>(back, back + 40 * 30), shot);
+    EXPECT_EQ(back[0], 0xFFFF8000u);
+    EXPECT_EQ(back[29 * 40 + 39], 0xFF00C0FFu);
+    EXPECT_EQ(back[29 * 40], 0xFF102030u);
+    image::FreeArgb(back);
+    std::remove(path);
+}
+
+TEST_F(GlRender, CullModesDropTheirWindingOnScreen)
+{
+    Open(32, 16);
+    // Left triangle clockwise on screen, right one counter-clockwise.
+    PanelVertex tris[6] = {{-16, 8, 0.5f, 0xFFFF0000u, 0, 0}, {0, 8, 0.5f, 0xFFFF0000u, 0, 0}, {-16, -8, 0.5f, 0xFFFF0000u, 0, 0},
+                           {0, 8, 0.5f, 0xFF00FF00u, 0, 0},   {0, -8, 0.5f, 0xFF00FF00u, 0, 0}, {16, 8, 0.5f, 0xFF00FF00u, 0, 0}};
+    struct Case { Cull cull; bool left, right; } cases[] = {
+        {Cull::Ccw, true, false}, {Cull::Cw, false, true}, {Cull::None, true, true}};
+    for (const Case& c : cases) {
+        dev_->BeginScene();
+        dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+        Untextured();
+        dev_->SetRenderState(RenderState::CullMode, uint32_t(c.cull));
+        dev_->SetVertexShader(PanelFvf);
+        dev_->DrawPrimitiveUP(PrimitiveType::TriangleList, 2, tris, sizeof(PanelVertex));
+        dev_->EndScene();
+        dev_->Present();
+        auto px = Front();
+        EXPECT_EQ((At(px, 3, 3) & 0xFFFFFF) != 0, c.left) << "cull " << uint32_t(c.cull);
+        EXPECT_EQ((At(px, 18, 2) & 0xFFFFFF) != 0, c.right) << "cull " << uint32_t(c.cull);
+    }
+}
+
+TEST_F(GlRender, PerspectiveDepthAndOrientation)
+{
+    Open(64, 64, true);
+    dev_->SetTransform(TransformType::View, MatrixLookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0}));
+    dev_->SetTransform(TransformType::Projection, MatrixPerspectiveFovLH(1.5707963f, 1.0f, 1.0f, 100.0f));
+    auto square = [](PanelVertex out[4], float cx, float cy, float half, float z, uint32_t c) {
+        out[0] = {cx - half, cy + half, z, c, 0, 0};
+        out[1] = {cx + half, cy + half, z, c, 0, 0};
+        out[2] = {cx - half, cy - half, z, c, 0, 0};
+        out[3] = {cx + half, cy - half, z, c, 0, 0};
+    };
+    PanelVertex nearQuad[4], farQuad[4], marker[4];
+    square(nearQuad, 0, 0, 2, 5, 0xFF00FF00u);              // covers the middle, nearer
+    square(farQuad, 0, 0, 60, 50, 0xFFFF0000u);             // fills the view, farther, drawn last
+    square(marker, 8, 8, 2, 10, 0xFF0000FFu);               // up and to the right
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target | Clear::ZBuffer, 0xFF000000u, 1.0f);
+    Untextured();
+    dev_->SetVertexShader(PanelFvf);
+    dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, nearQuad, sizeof(PanelVertex));
+    dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, marker, sizeof(PanelVertex));
+    dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, farQuad, sizeof(PanelVertex));
+    dev_->EndScene();
+    dev_->Present();
+    auto px = Front();
+    EXPECT_TRUE(Near(At(px, 32, 32), {0, 255, 0}, 0));     // the near quad wins the depth test
+    EXPECT_TRUE(Near(At(px, 3, 3), {255, 0, 0}, 0));
+    // (8, 8) at distance 10 with a 90 degree view: x = 32 + 8/10 * 32 = 57.6, y = 32 - 25.6 = 6.4
+    EXPECT_TRUE(Near(At(px, 57, 6), {0, 0, 255}, 0));
+    EXPECT_TRUE(Near(At(px, 6, 57), {255, 0, 0}, 0));
+}
+
+TEST_F(GlRender, AlphaTestDropsTexelsBelowTheReference)
+{
+    Open(32, 16);
+    Texture* t = Solid(2, 1, {0x40FFFFFFu, 0xC0FFFFFFu});
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+    dev_->SetTexture(0, t);
+    Point(0);
+    dev_->SetRenderState(RenderState::AlphaTestEnable, 1);
+    dev_->SetRenderState(RenderState::AlphaRef, 0x80);
+    dev_->SetRenderState(RenderState::AlphaFunc, uint32_t(Cmp::Greater));
+    DrawQuad(0, 0, 32, 16, 0xFFFFFFFFu);
+    dev_->EndScene();
+    dev_->Present();
+    auto px = Front();
+    EXPECT_TRUE(Near(At(px, 8, 8), {0, 0, 0}, 0));
+    EXPECT_TRUE(Near(At(px, 24, 8), {255, 255, 255}, 0));
+    t->Release();
+}
+
+TEST_F(GlRender, ResetResizesAndWaitsForDefaultPoolResources)
+{
+    Open(64, 48);
+    VertexBuffer* vb = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer(240, Usage::Dynamic | Usage::WriteOnly, PanelFvf, Pool::Default, &vb), Result::Ok);
+    Texture* t = Solid(1, 1, {0xFF336699u});
+    PresentParams pp = pp_;
+    pp.backBufferWidth = 100;
+    pp.backBufferHeight = 50;
+    EXPECT_EQ(dev_->Reset(&pp), Result::InvalidCall);
+    vb->Release();
+    ASSERT_EQ(dev_->Reset(&pp), Result::Ok);
+    width_ = 100;
+    height_ = 50;
+    Viewport vp;
+    dev_->GetViewport(&vp);
+    EXPECT_EQ(vp.width, 100u);
+    EXPECT_EQ(vp.height, 50u);
+    uint32_t cull = 0;
+    dev_->GetRenderState(RenderState::CullMode, &cull);
+    EXPECT_EQ(cull, uint32_t(Cull::Ccw));
+    // The managed texture came through the reset.
+    dev_->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
+    Ortho(100, 50);
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+    dev_->SetTexture(0, t);
+    DrawQuad(0, 0, 100, 50, 0xFFFFFFFFu);
+    dev_->EndScene();
+    dev_->Present();
+    auto px = Front();
+    EXPECT_TRUE(Near(At(px, 99, 49), {0x33, 0x66, 0x99}, 0));
+    t->Release();
+}
+
+TEST_F(GlRender, AFrameAllocatesNothing)
+{
+    Open(64, 64, true);
+    VertexBuffer* vb = nullptr;
+    IndexBuffer* ib = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer(600 * sizeof(PanelVertex), Usage::WriteOnly | Usage::Dynamic, PanelFvf,
+                                       Pool::Default, &vb),
+              Result::Ok);
+    ASSERT_EQ(dev_->CreateIndexBuffer(600 * 2, Usage::WriteOnly | Usage::Dynamic, Format::Index16, Pool::Default, &ib),
+              Result::Ok);
+    Texture* t = Solid(2, 2, {0xFFFFFFFFu, 0xFF808080u, 0xFF404040u, 0xFF000000u});
+    PanelVertex q[4];
+    Quad(q, 0, 0, 64, 64, 0xFFFFFFFFu);
+    const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    auto frame = [&] {
+        dev_->TestCooperativeLevel();
+        dev_->BeginScene();
+        dev_->ClearTarget(Clear::Target | Clear::ZBuffer, 0xFF000000u, 1.0f);
+        dev_->SetTransform(TransformType::World, MatrixIdentity());
+        for (uint32_t i = 0; i < 20; ++i) {
+            void* p = nullptr;
+            vb->Lock(i * 4 * sizeof(PanelVertex), 4 * sizeof(PanelVertex), &p, i ? Lock::NoOverwrite : Lock::Discard);
+            std::memcpy(p, q, sizeof q);
+            vb->Unlock();
+            ib->Lock(i * 12, 12, &p, i ? Lock::NoOverwrite : Lock::Discard);
+            std::memcpy(p, idx, sizeof idx);
+            ib->Unlock();
+            dev_->SetRenderState(RenderState::TextureFactor, 0xFF000000u | (i * 10));
+            dev_->SetRenderState(RenderState::SrcBlend, uint32_t(i % 2 ? Blend::One : Blend::SrcAlpha));
+            dev_->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::TFactor);
+            dev_->SetTextureStageState(1, TextureStageState::ColorOp, uint32_t(i % 2 ? TextureOp::AddSigned2x : TextureOp::Disable));
+            dev_->SetTexture(0, t);
+            dev_->SetTexture(1, i % 2 ? t : nullptr);
+            dev_->SetStreamSource(0, vb, sizeof(PanelVertex));
+            dev_->SetVertexShader(PanelFvf);
+            dev_->SetIndices(ib, i * 4);
+            dev_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, i * 6, 2);
+            dev_->DrawPrimitive(PrimitiveType::TriangleStrip, i * 4, 2);
+            dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, q, sizeof(PanelVertex));
+        }
+        dev_->EndScene();
+        dev_->Present();
+    };
+    frame();
+    frame();
+    alloc_count::Scope scope;
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(scope.Stop(), 0);
+    t->Release();
+    ib->Release();
+    vb->Release();
+}
+
+TEST_F(GlRender, MultisamplingSmoothsEdgesWhenAsked)
+{
+    auto edgePixels = [&](MultisampleType samples) {
+        Open(32, 32, false, samples);
+        PanelVertex tri[3] = {{-16, 16, 0.5f, 0xFFFFFFFFu, 0, 0}, {16, 16, 0.5f, 0xFFFFFFFFu, 0, 0},
+                              {-16, -13, 0.5f, 0xFFFFFFFFu, 0, 0}};
+        dev_->BeginScene();
+        dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+        Untextured();
+        dev_->SetVertexShader(PanelFvf);
+        dev_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(PanelVertex));
+        dev_->EndScene();
+        dev_->Present();
+        auto px = Front();
+        int partial = 0;
+        for (uint32_t c : px) partial += (c & 0xFF) != 0 && (c & 0xFF) != 0xFF;
+        delete dev_;
+        dev_ = nullptr;
+        return partial;
+    };
+    EXPECT_EQ(edgePixels(MultisampleType::None), 0);
+    EXPECT_GT(edgePixels(MultisampleType::Samples4), 10);
+}
+
+TEST_F(GlRender, FullscreenAndBackToAWindow)
+{
+    Open(320, 240);
+    PresentParams pp = pp_;
+    pp.windowed = false;
+    pp.backBufferWidth = 640;
+    pp.backBufferHeight = 480;
+    ASSERT_EQ(dev_->Reset(&pp), Result::Ok);
+    auto* sdl = static_cast<SDL_Window*>(window_->NativeHandle());
+    EXPECT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    width_ = 640;
+    height_ = 480;
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF4080C0u, 1.0f);
+    dev_->EndScene();
+    ASSERT_EQ(dev_->Present(), Result::Ok);
+    auto px = Front();
+    EXPECT_TRUE(Near(At(px, 639, 479), {0x40, 0x80, 0xC0}, 0));
+
+
+    pp.windowed = true;
+    pp.backBufferWidth = 320;
+    pp.backBufferHeight = 240;
+    ASSERT_EQ(dev_->Reset(&pp), Result::Ok);
+    EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    width_ = 320;
+    height_ = 240;
+    EXPECT_EQ(Front().size(), 320u * 240u);
+}
+
+TEST_F(GlRender, EveryStateValueDrawsWithoutGlErrors)
+{
+    Open(16, 16, true);
+    Texture* t = Solid(2, 2, {0x80FF0000u, 0xFF00FF00u, 0x400000FFu, 0xFFFFFFFFu});
+    Texture* mips = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(4, 4, 0, 0, Format::R5G6B5, Pool::Managed, &mips), Result::Ok);
+    while (glGetError() != GL_NO_ERROR) {}
+    LevelVertex quad[4] = {{-8, 8, 0.5f, 0, 0, 0, 0}, {8, 8, 0.5f, 1, 0, 1, 0}, {-8, -8, 0.5f, 0, 1, 0, 1}, {8, -8, 0.5f, 1, 1, 1, 1}};
+    int draws = 0;
+    auto draw = [&](const char* what, uint32_t value) {
+        dev_->SetVertexShader(LevelFvf);
+        ASSERT_EQ(dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(LevelVertex)), Result::Ok);
+        ++draws;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << what << " " << value;
+    };
+    dev_->BeginScene();
+    dev_->SetTexture(0, t);
+    dev_->SetTexture(1, mips);
+    for (uint32_t op = 1; op <= 9; ++op)
+        for (uint32_t arg = op % 2; arg <= 3; arg += 2)
+            for (uint32_t stage = 0; stage < 2; ++stage) {
+                dev_->SetTextureStageState(stage, TextureStageState::ColorOp, op);
+                dev_->SetTextureStageState(stage, TextureStageState::ColorArg1, arg);
+                dev_->SetTextureStageState(stage, TextureStageState::AlphaOp, op);
+                dev_->SetTextureStageState(stage, TextureStageState::AlphaArg2, arg);
+                draw("stage op/arg", stage * 100 + op * 10 + arg);
+            }
+    for (uint32_t f = 0; f <= 2; ++f)
+        for (uint32_t a = 1; a <= 3; ++a) {
+            dev_->SetTextureStageState(1, TextureStageState::MipFilter, f);
+            dev_->SetTextureStageState(1, TextureStageState::MinFilter, f);
+            dev_->SetTextureStageState(1, TextureStageState::AddressU, a);
+            draw("filter/address", f * 10 + a);
+        }
+    for (uint32_t b = 1; b <= 10; ++b) {
+        dev_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        dev_->SetRenderState(RenderState::SrcBlend, b);
+        dev_->SetRenderState(RenderState::DestBlend, 11 - b);
+        draw("blend", b);
+    }
+    for (uint32_t c = 1; c <= 8; ++c) {
+        dev_->SetRenderState(RenderState::ZFunc, c);
+        dev_->SetRenderState(RenderState::AlphaTestEnable, 1);
+        dev_->SetRenderState(RenderState::AlphaFunc, c);
+        draw("compare", c);
+    }
+    for (uint32_t m = 1; m <= 3; ++m) {
+        dev_->SetRenderState(RenderState::FillMode, m);
+        dev_->SetRenderState(RenderState::CullMode, m);
+        dev_->SetRenderState(RenderState::ShadeMode, m);
+        draw("fill/cull/shade", m);
+    }
+    for (RenderState s : {RenderState::DitherEnable, RenderState::MultisampleAntialias, RenderState::FogEnable,
+                          RenderState::Lighting, RenderState::ZWriteEnable, RenderState::ZEnable}) {
+        dev_->SetRenderState(s, 0);
+        draw("switch off", uint32_t(s));
+        dev_->SetRenderState(s, 1);
+        draw("switch on", uint32_t(s));
+    }
+    dev_->EndScene();
+    EXPECT_EQ(dev_->Present(), Result::Ok);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(draws, 36 + 9 + 10 + 8 + 3 + 12);
+    mips->Release();
+    t->Release();
+}
