@@ -516,8 +516,13 @@ TEST(NameEntry, RefusesTwoCharactersAndASixteenth)
     for (uint8_t k : more) rig.Press(k);
     EXPECT_STREQ(rig.game->scores.name, "aB7qwertyuiopzx");
     EXPECT_EQ(std::strlen(rig.game->scores.name), 15u);
+    EXPECT_TRUE(rig.h.system.urls.empty());
     rig.Press(key::Return);
     EXPECT_EQ(rig.game->mode, 11);
+    EXPECT_EQ(rig.h.system.urls.size(), BuiltInSubmitConfig().host[0] ? 1u : 0u);
+    uint8_t bytes[ScoresFileSize];
+    EncodeScores(rig.game->scores, bytes);
+    EXPECT_EQ(rig.h.ReadFile("data/scores.dat"), std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
 TEST(Options, ResetNeedsTwoClicks)
@@ -539,6 +544,11 @@ TEST(Options, ResetNeedsTwoClicks)
     for (uint16_t s : sc.best) EXPECT_EQ(s, 0);
     EXPECT_EQ((std::vector<int>{sc.bestLevel[0], sc.bestLevel[1], sc.bestLevel[2]}), (std::vector<int>{1, 1, 1}));
     EXPECT_STREQ(sc.name, "");
+    ScoreTable reset;
+    ResetScores(&reset);
+    uint8_t bytes[ScoresFileSize];
+    EncodeScores(reset, bytes);
+    EXPECT_EQ(rig.h.ReadFile("data/scores.dat"), std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
 TEST(LevelComplete, ConfirmationLeadsToTheLevelSelectOrTheEnding)
