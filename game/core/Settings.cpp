@@ -126,6 +126,9 @@ bool SettingsScreenIs320()
     return layoutDepth > 0 || (gSettings.width == 320 && gSettings.height == 240);
 }
 
+int32_t StoredScreenWidth() { return layoutDepth > 0 && gSettings.width == 640 ? 320 : gSettings.width; }
+int32_t StoredScreenHeight() { return layoutDepth > 0 && gSettings.height == 480 ? 240 : gSettings.height; }
+
 void ForceDebugFields(Settings* s)
 {
     s->bird = 0;

@@ -92,7 +92,9 @@ public:
 private:
     bool swapped;
 };
-bool SettingsScreenIs320();                          // the stored setting is 320 x 240, even inside a layout scope
+bool    SettingsScreenIs320();                       // the stored setting is 320 x 240, even inside a layout scope
+int32_t StoredScreenWidth();                         // the back buffer's size: 320 x 240 inside a layout scope too
+int32_t StoredScreenHeight();
 
 void ForceDebugFields(Settings* s);                  // bird, fly, cheats, wireframe off; mesh, updatevb on
 void LogSettingsSummary(const Settings& s);          // the seven LogInfo lines

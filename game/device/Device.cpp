@@ -125,7 +125,7 @@ gfx::Format Game::FindModeFormat(int bits)
     for (uint32_t i = 0; i < d3d->GetAdapterModeCount(0); ++i) {
         gfx::DisplayMode m{};
         if (gfx::Failed(d3d->EnumAdapterModes(0, i, &m))) continue;
-        if (static_cast<int64_t>(m.width) != gSettings.width || static_cast<int64_t>(m.height) != gSettings.height)
+        if (static_cast<int64_t>(m.width) != StoredScreenWidth() || static_cast<int64_t>(m.height) != StoredScreenHeight())
             continue;
         if (bits == 32 && (m.format == gfx::Format::R8G8B8 || m.format == gfx::Format::X8R8G8B8)) return m.format;
         if (bits == 16 && (m.format == gfx::Format::R5G6B5 || m.format == gfx::Format::X1R5G5B5 ||
@@ -151,10 +151,10 @@ static gfx::Format ChooseBackBufferFormat(Game* game)
     }
     if (sixteen)
         LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Graficky format back bufferu: %d x %d x 16bit (format = %d).",
-                gSettings.width, gSettings.height, static_cast<int>(format));
+                StoredScreenWidth(), StoredScreenHeight(), static_cast<int>(format));
     else
         LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Graficky format back bufferu: %d x %d x 32bit. (format = %d).",
-                gSettings.width, gSettings.height, static_cast<int>(format));
+                StoredScreenWidth(), StoredScreenHeight(), static_cast<int>(format));
     return format;
 }
 
@@ -227,8 +227,8 @@ bool Game::InitDirect3D(window::Window* targetWindow)
     }
 
     presentParams = gfx::PresentParams{};
-    presentParams.backBufferWidth = static_cast<uint32_t>(gSettings.width);
-    presentParams.backBufferHeight = static_cast<uint32_t>(gSettings.height);
+    presentParams.backBufferWidth = static_cast<uint32_t>(StoredScreenWidth());
+    presentParams.backBufferHeight = static_cast<uint32_t>(StoredScreenHeight());
     presentParams.backBufferFormat = format;
     presentParams.backBufferCount = 1;
     presentParams.swapEffect = gfx::SwapEffect::Discard;
@@ -272,12 +272,14 @@ bool Game::InitDirect3D(window::Window* targetWindow)
 
 void Game::SetLetterboxViewport()
 {
-    uint32_t width = static_cast<uint32_t>(gSettings.width);
-    uint32_t height = static_cast<uint32_t>(static_cast<double>(gSettings.width) * 0.5625);
+    // In back-buffer pixels: the 320 x 240 setting gets its quarter of the 640 x 480 layout.
+    int32_t  screenHeight = StoredScreenHeight();
+    uint32_t width = static_cast<uint32_t>(StoredScreenWidth());
+    uint32_t height = static_cast<uint32_t>(static_cast<double>(width) * 0.5625);
     viewport.x = 0;
     viewport.width = width;
     viewport.height = height;
-    viewport.y = static_cast<uint32_t>((gSettings.height - static_cast<int32_t>(height)) / 2);
+    viewport.y = static_cast<uint32_t>((screenHeight - static_cast<int32_t>(height)) / 2);
     viewport.minZ = 0.0f;
     viewport.maxZ = 1.0f;
     device->SetViewport(viewport);
@@ -345,8 +347,8 @@ bool Game::BuildPresentParams()
         if (format == gfx::Format::Unknown) return false;
     }
     presentParams.backBufferFormat = format;
-    presentParams.backBufferWidth = static_cast<uint32_t>(gSettings.width);
-    presentParams.backBufferHeight = static_cast<uint32_t>(gSettings.height);
+    presentParams.backBufferWidth = static_cast<uint32_t>(StoredScreenWidth());
+    presentParams.backBufferHeight = static_cast<uint32_t>(StoredScreenHeight());
     presentParams.windowed = gSettings.windowed != 0;
     presentParams.multiSampleType = MultisampleFor(gSettings.fsaa);
     presentParams.presentationInterval = PresentIntervalFor(gSettings);
@@ -416,8 +418,8 @@ bool Game::SaveScreenshot()
     }
 
     gfx::Surface* surface = nullptr;
-    gfx::Result r = device->CreateImageSurface(static_cast<uint32_t>(gSettings.width),
-                                               static_cast<uint32_t>(gSettings.height),
+    gfx::Result r = device->CreateImageSurface(static_cast<uint32_t>(StoredScreenWidth()),
+                                               static_cast<uint32_t>(StoredScreenHeight()),
                                                gfx::Format::A8R8G8B8, &surface);
     if (gfx::Succeeded(r) && surface) r = device->GetFrontBuffer(surface);
     if (gfx::Failed(r) || !surface) {

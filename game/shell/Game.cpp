@@ -21,6 +21,7 @@ Game::Game(const Platform& machine) : platform(machine)
     settingsFromDefaults = !LoadSettingsAtStart(platform.system, &gSettings, &setupRuns);
     ForceDebugFields(&gSettings);
     LogStart();
+    LoadScores(&scores);
     if (settingsFromDefaults)
         LogWarning("Soubor setup.dat se nepodarilo nacist ani po %d spustenich setupu, pouzivam vychozi nastaveni.",
                    setupRuns);
@@ -103,8 +104,8 @@ void Game::DrawLoadingScreen(int step, const char* caption)
     if (!device) return;
 
     if (gSettings.clear == 2) {
-        gfx::Viewport full = {0, 0, static_cast<uint32_t>(gSettings.width), static_cast<uint32_t>(gSettings.height),
-                              0.0f, 1.0f};
+        gfx::Viewport full = {0, 0, static_cast<uint32_t>(StoredScreenWidth()),
+                              static_cast<uint32_t>(StoredScreenHeight()), 0.0f, 1.0f};
         device->SetViewport(full);
         device->ClearTarget(gfx::Clear::Target, 0xFF000000u, 1.0f);
         device->SetViewport(viewport);

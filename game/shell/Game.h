@@ -13,6 +13,7 @@
 #include "game/core/Base.h"
 #include "game/core/Timing.h"
 #include "game/device/DeviceResources.h"
+#include "game/scores/Scores.h"
 #include "platform/Platform.h"
 
 class Input;
@@ -118,6 +119,7 @@ public:
     AudioState audio;                                // sound device, sound table, music player, last track
 
     // ==== scores ==============================================================================
+    ScoreTable scores = {};                          // best scores, unlocked levels, name (data\scores.dat)
 };
 
 extern Game* gGame;                                  // the one Game; the window procedure reaches it here

@@ -29,6 +29,7 @@ int WinMain(const Platform& platform)
     window->Show();
     window->Update();
 
+    // A failed start skips the main loop; the shut-down below runs either way.
     gGame->Init(window);
 
     delete gGame;

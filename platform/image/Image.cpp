@@ -100,9 +100,68 @@ bool TgaComplete(const uint8_t* p, size_t n)
     return true;
 }
 
+// Huffman tables: counts must not exceed 256 codes nor the segment (the decoder trusts both).
+bool JpegHuffmanOk(const uint8_t* p, size_t len)
+{
+    size_t pos = 0;
+    while (pos < len) {
+        if ((p[pos] >> 4) > 1 || (p[pos] & 15) > 3 || len - pos < 17) return false;
+        uint32_t total = 0;
+        for (int i = 0; i < 16; ++i) total += p[pos + 1 + i];
+        if (total > 256 || total > len - pos - 17) return false;
+        pos += 17 + total;
+    }
+    return true;
+}
+
+bool JpegFrameOk(const uint8_t* p, size_t len)
+{
+    if (len < 6) return false;
+    uint32_t height = p[1] << 8 | p[2], width = p[3] << 8 | p[4], comps = p[5];
+    if (p[0] != 8 || width == 0 || height == 0 || (comps != 1 && comps != 3 && comps != 4) || len < 6 + comps * 3) return false;
+    for (uint32_t c = 0; c < comps; ++c) {
+        uint32_t h = p[7 + c * 3] >> 4, v = p[7 + c * 3] & 15, q = p[8 + c * 3];
+        if (h < 1 || h > 4 || v < 1 || v > 4 || q > 3) return false;
+    }
+    return true;
+}
+
+// Walks the marker segments up to the scan data, so that damaged headers are refused before
+// they reach the decoder, and looks for the end-of-image marker: a cut-off JPEG would
+// otherwise decode as grey without complaint.
 bool JpegComplete(const uint8_t* p, size_t n)
 {
-    // A cut-off JPEG decodes as grey without complaint; the end-of-image marker tells it apart.
+    size_t pos = 2;
+    bool frame = false;
+    for (;;) {
+        if (pos + 4 > n || p[pos] != 0xFF) return false;
+        uint32_t marker = p[pos + 1];
+        if (marker == 0xFF) {                         // fill byte
+            ++pos;
+            continue;
+        }
+        size_t len = static_cast<size_t>(p[pos + 2]) << 8 | p[pos + 3];
+        if (len < 2 || len > n - pos - 2) return false;
+        const uint8_t* body = p + pos + 4;
+        size_t bodyLen = len - 2;
+        if (marker == 0xC4 && !JpegHuffmanOk(body, bodyLen)) return false;
+        if ((marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && !(frame = JpegFrameOk(body, bodyLen))) return false;
+        if (marker == 0xDB) {
+            for (size_t q = 0; q < bodyLen;) {
+                uint32_t precision = body[q] >> 4, id = body[q] & 15;
+                size_t size = precision ? 129 : 65;
+                if (precision > 1 || id > 3 || size > bodyLen - q) return false;
+                q += size;
+            }
+        }
+        if (marker == 0xDA) {
+            if (!frame || bodyLen < 1 || body[0] < 1 || body[0] > 4 || bodyLen < 1 + body[0] * 2u) return false;
+            for (uint32_t c = 0; c < body[0]; ++c)
+                if ((body[2 + c * 2] >> 4) > 3 || (body[2 + c * 2] & 15) > 3) return false;
+            break;
+        }
+        pos += 2 + len;
+    }
     for (size_t i = n; i >= 2 && i + 64 > n; --i)
         if (p[i - 2] == 0xFF && p[i - 1] == 0xD9) return true;
     return false;

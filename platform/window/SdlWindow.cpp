@@ -35,24 +35,8 @@ public:
             return false;
         // Closing the window is the procedure's decision, not SDL's.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        if (!videoStarted_) {
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                fprintf(stderr, "torv: cannot open a window: %s\n", SDL_GetError());
-                return false;
-            }
-            videoStarted_ = true;
-            // SDL falls back to a window nobody can see when there is no display; a player is
-            // better told. Those drivers still serve anyone who asks for them by name.
-            const char* driver = SDL_GetCurrentVideoDriver();
-            const char* asked  = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-            bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
-            if (invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
-                fprintf(stderr, "torv: cannot open a window: no display (DISPLAY is not set or unreachable)\n");
-                SDL_QuitSubSystem(SDL_INIT_VIDEO);
-                videoStarted_ = false;
-                return false;
-            }
-        }
+        if (!videoStarted_ && !StartVideo())
+            return false;
         uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
         if (style & ThickFrame)
             flags |= SDL_WINDOW_RESIZABLE;
@@ -144,6 +128,39 @@ public:
     void* NativeHandle() const override { return window_; }
 
 private:
+    // Opens SDL's video on a real display. SDL falls back to a window nobody can see when it
+    // reaches none; a player is better told (those drivers still serve anyone who names them).
+    // A display that is there but busy can refuse a connection for a moment, so a few tries.
+    bool StartVideo()
+    {
+        bool displayNamed = SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
+        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (attempt > 0)
+                SDL_Delay(100);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                if (displayNamed)
+                    continue;
+                fprintf(stderr, "torv: cannot open a window: %s\n", SDL_GetError());
+                return false;
+            }
+            const char* driver = SDL_GetCurrentVideoDriver();
+            bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+            if (!invisible || (asked && SDL_strcasecmp(asked, driver) == 0)) {
+                videoStarted_ = true;
+                return true;
+            }
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (!displayNamed)
+                break;
+        }
+        if (displayNamed)
+            fprintf(stderr, "torv: cannot open a window: the display does not answer\n");
+        else
+            fprintf(stderr, "torv: cannot open a window: no display (DISPLAY is not set or unreachable)\n");
+        return false;
+    }
+
     // Moves every waiting SDL event into the queue; events that are not window messages are
     // dropped here (input reads its own through an event watch), so SDL's queue never fills.
     void Translate()

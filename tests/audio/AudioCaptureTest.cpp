@@ -14,11 +14,8 @@
 #include "game/core/Settings.h"
 #include "platform/sound/MixerSound.h"
 #include "tests/audio/AudioFixtures.h"
-#if __has_include("platform/music/FfmpegMusic.h")
 #include "platform/music/FfmpegMusic.h"
 #include "platform/music/WmaWriter.h"
-#define TORV_CAPTURE_MUSIC 1
-#endif
 #include "platform/system/System.h"
 
 using namespace audiotest;
@@ -126,7 +123,6 @@ TEST_F(AudioCapture, APlayedSoundIsHeardAtTheSettingsGainAndPan)
     }
 }
 
-#ifdef TORV_CAPTURE_MUSIC
 // Root mean square of the left channel over frames [from, from + count).
 double Rms(const std::vector<int16_t>& cap, long from, long count)
 {
@@ -172,6 +168,5 @@ TEST_F(AudioCapture, APlayingTrackIsHeardAtTheMusicVolume)
     EXPECT_NEAR(rms[0], full * sound::VolumeToGain(MusicGraphVolume(100)), full * 0.02);
     EXPECT_NEAR(rms[1] / rms[0], sound::VolumeToGain(MusicGraphVolume(50)), 0.0562 * 0.01);
 }
-#endif
 
 } // namespace

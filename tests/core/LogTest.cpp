@@ -179,4 +179,14 @@ TEST_F(LogTest, TheLevelIsReadAfreshForEveryRow)
     EXPECT_EQ(ReadWholeFile("gamelog.html"), Head + Title + InfoRow(0, "zapsano"));
 }
 
+TEST_F(LogTest, ALogThatCannotBeCreatedStaysSilent)
+{
+    std::filesystem::create_directory("gamelog.html");   // in the way of the file
+    Start(1);
+    EXPECT_FALSE(LogReady());
+    LogError("nikam");
+    EXPECT_TRUE(std::filesystem::is_directory("gamelog.html"));
+    EXPECT_TRUE(std::filesystem::is_empty("gamelog.html"));
+}
+
 } // namespace

@@ -257,6 +257,32 @@ TEST_F(DeviceTest, FormatAndDepthSearches)
     }
 }
 
+TEST_F(DeviceTest, ModeSearchTakesTheFirstAcceptedFormatOfTheSetSize)
+{
+    using M = gfx::DisplayMode;
+    const struct { std::vector<M> modes; int bits; Format found; } cases[] = {
+        {{{800, 600, 85, Format::X4R4G4B4}, {800, 600, 60, Format::R5G6B5}}, 16, Format::X4R4G4B4},
+        {{{800, 600, 60, Format::X1R5G5B5}}, 16, Format::X1R5G5B5},
+        {{{800, 600, 60, Format::A8R8G8B8}, {800, 600, 60, Format::R8G8B8}}, 32, Format::R8G8B8},
+        {{{640, 480, 60, Format::X8R8G8B8}, {800, 600, 75, Format::X8R8G8B8}}, 32, Format::X8R8G8B8},
+        {{{800, 600, 60, Format::X8R8G8B8}}, 16, Format::Unknown},
+        {{{800, 600, 60, Format::R5G6B5}}, 32, Format::Unknown},
+        {{}, 16, Format::Unknown},
+    };
+    Settings s = QuietSettings();
+    s.width = 800;
+    s.height = 600;
+    Make(s);
+    game->d3d = &tp.graphics;
+    for (const auto& c : cases) {
+        tp.graphics.config.modeCount = 0;
+        for (const M& m : c.modes) tp.graphics.config.modes[tp.graphics.config.modeCount++] = m;
+        EXPECT_EQ(game->FindModeFormat(c.bits), c.found);
+        EXPECT_EQ(NewRows(), (Rows{N + "Urceni spravneho grafickeho modu..."}));
+    }
+    game->d3d = nullptr;
+}
+
 TEST_F(DeviceTest, NoModeOfTheSetSize)
 {
     Settings s = QuietSettings();
@@ -531,6 +557,28 @@ TEST_F(RestoreTest, NoFormatForTheNewSizeKeepsTheOldParameters)
     EXPECT_EQ(NewRows().back(), "Error: \tNepovedlo se vybrat spravny format back bufferu.");
     EXPECT_EQ(game->presentParams.backBufferWidth, before.backBufferWidth);
     EXPECT_EQ(game->presentParams.backBufferFormat, before.backBufferFormat);
+}
+
+TEST_F(DeviceTest, TheSmallScreenKeepsItsBackBufferInsideALayoutScope)
+{
+    Settings s = QuietSettings();
+    s.width = 320;
+    s.height = 240;
+    Make(s);
+    ASSERT_TRUE(Init3D());
+    NewRows();
+    LayoutScreen640 layout;                          // as the frame or the menu would hold it
+    ASSERT_EQ(gSettings.width, 640);
+    EXPECT_TRUE(game->BuildPresentParams());
+    EXPECT_EQ(NewRows()[3], N + "Graficky format back bufferu: 320 x 240 x 16bit (format = 23).");
+    ASSERT_TRUE(game->RestoreDevice());
+    EXPECT_EQ(Device()->Params().backBufferWidth, 320u);
+    EXPECT_EQ(Device()->Params().backBufferHeight, 240u);
+    gfx::Viewport vp{};
+    Device()->GetViewport(&vp);
+    EXPECT_EQ(vp.width, 320u);
+    EXPECT_EQ(vp.height, 180u);
+    EXPECT_EQ(vp.y, 30u);
 }
 
 TEST_F(RestoreTest, AResetWithUnchangedSettingsIsAFullCycle)

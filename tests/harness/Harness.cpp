@@ -1,9 +1,6 @@
 #include "tests/harness/Harness.h"
 #include "platform/window/SdlWindow.h"
-#if __has_include("platform/gfx/gl/GlApi.h")
 #include "platform/gfx/gl/GlApi.h"
-#define TORV_HARNESS_GL 1
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,9 +32,7 @@ Harness::Harness(const Options& opts)
     }
     bool graphicsOk = true;
     if (opts.graphics && opts.openGl) {
-#ifdef TORV_HARNESS_GL
         gl.reset(gfx::CreateGlApi());
-#endif
         graphicsOk = gl && opts.sdlWindow;
     } else if (opts.graphics) {
         recorder = std::make_unique<gfx::RecordingApi>();

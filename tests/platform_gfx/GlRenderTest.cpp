@@ -630,3 +630,33 @@ TEST_F(GlRender, MultisamplingSmoothsEdgesWhenAsked)
     EXPECT_EQ(edgePixels(MultisampleType::None), 0);
     EXPECT_GT(edgePixels(MultisampleType::Samples4), 10);
 }
+
+TEST_F(GlRender, FullscreenAndBackToAWindow)
+{
+    Open(320, 240);
+    PresentParams pp = pp_;
+    pp.windowed = false;
+    pp.backBufferWidth = 640;
+    pp.backBufferHeight = 480;
+    ASSERT_EQ(dev_->Reset(&pp), Result::Ok);
+    auto* sdl = static_cast<SDL_Window*>(window_->NativeHandle());
+    EXPECT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    width_ = 640;
+    height_ = 480;
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF4080C0u, 1.0f);
+    dev_->EndScene();
+    ASSERT_EQ(dev_->Present(), Result::Ok);
+    auto px = Front();
+    EXPECT_TRUE(Near(At(px, 639, 479), {0x40, 0x80, 0xC0}, 0));
+
+
+    pp.windowed = true;
+    pp.backBufferWidth = 320;
+    pp.backBufferHeight = 240;
+    ASSERT_EQ(dev_->Reset(&pp), Result::Ok);
+    EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    width_ = 320;
+    height_ = 240;
+    EXPECT_EQ(Front().size(), 320u * 240u);
+}

@@ -298,3 +298,36 @@ TEST(Image, SurfaceSavesAsBottomUpBmp)
     image::FreeArgb(back);
     std::remove(path);
 }
+
+TEST(Image, DamagedImagesDecodeOrFailButNeverCrash)
+{
+    std::vector<uint32_t> px(24 * 16);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    const Bytes seeds[] = {Bmp24(24, 16, px), Tga32(24, 16, px), Tga32(24, 16, px, true), Jpeg(24, 16, 0xFF336699u)};
+    uint32_t state = 12345, decoded = 0, failed = 0;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (const Bytes& seed : seeds)
+        for (int round = 0; round < 300; ++round) {
+            Bytes b = seed;
+            for (int k = 0, n = 1 + int(next() >> 28); k < n; ++k) b[(next() >> 8) % b.size()] = uint8_t(next() >> 16);
+            if (round % 3 == 0) b.resize((next() >> 8) % b.size());
+            uint32_t w = 0, h = 0, *argb = nullptr;
+            image::ImageInfo info{};
+            bool ok = image::DecodeArgb(b.data(), b.size(), &w, &h, &argb);
+            Result r = image::GetImageInfoFromMemory(b.data(), b.size(), &info);
+            if (ok) {
+                ++decoded;
+                EXPECT_EQ(r, Result::Ok);
+                EXPECT_EQ(info.width, w);
+                EXPECT_EQ(info.height, h);
+                EXPECT_LE(w, 8192u);
+                EXPECT_LE(h, 8192u);
+                image::FreeArgb(argb);
+            } else {
+                ++failed;
+                EXPECT_EQ(argb, nullptr);
+            }
+        }
+    EXPECT_GT(decoded, 0u);
+    EXPECT_GT(failed, 0u);
+}

@@ -154,15 +154,24 @@ TEST_F(SdlWindowFixture, DefaultCloseDestroysOnceAndQuitEndsGetMessage)
     EXPECT_EQ(Kinds(), std::vector<Message>{Message::Destroy});   // not a second time
 }
 
-TEST_F(SdlWindowFixture, ExclusiveMouseIsRelativeModeWhileFocused)
-{
-    SDL_SetWindowInputFocus(sdl);
-    for (int i = 0; i < 200 && !w->IsForeground(); ++i) {
-        Drain();
-        SDL_Delay(5);
+// These need the keyboard focus, which any other window on the display can take: they run on a
+// display of their own (see CMakeLists.txt).
+class SdlWindowFocus : public SdlWindowFixture {
+protected:
+    void SetUp() override
+    {
+        SdlWindowFixture::SetUp();
+        SDL_SetWindowInputFocus(sdl);
+        for (int i = 0; i < 400 && !w->IsForeground(); ++i) {
+            Drain();
+            SDL_Delay(5);
+        }
+        ASSERT_TRUE(w->IsForeground()) << "the window never got the focus";
     }
-    if (!w->IsForeground())
-        GTEST_SKIP() << "the display gives no window the focus";
+};
+
+TEST_F(SdlWindowFocus, ExclusiveMouseIsRelativeModeWhileFocused)
+{
     std::unique_ptr<input::Api> api(input::CreateSdlInput(w.get()));
     ASSERT_NE(api, nullptr);
     input::Device* raw = nullptr;
@@ -181,18 +190,10 @@ TEST_F(SdlWindowFixture, ExclusiveMouseIsRelativeModeWhileFocused)
 }
 
 // Real key presses through the X server reach the 256-byte state under their classic codes.
-TEST_F(SdlWindowFixture, KeysTypedOnTheDisplayReadAsScanCodes)
+TEST_F(SdlWindowFocus, KeysTypedOnTheDisplayReadAsScanCodes)
 {
-    const char* xdotool = "/usr/bin/xdotool";
-    if (access(xdotool, X_OK) != 0)
-        GTEST_SKIP() << "no xdotool";
-    SDL_SetWindowInputFocus(sdl);
-    for (int i = 0; i < 200 && !w->IsForeground(); ++i) {
-        Drain();
-        SDL_Delay(5);
-    }
-    if (!w->IsForeground())
-        GTEST_SKIP() << "the display gives no window the focus";
+    const char* xdotool = "/usr/bin/xdotool";                 // installed by scripts/install-deps
+    ASSERT_EQ(access(xdotool, X_OK), 0);
     std::unique_ptr<input::Api> api(input::CreateSdlInput(w.get()));
     input::Device* raw = nullptr;
     ASSERT_EQ(api->CreateDevice(input::DeviceKind::Keyboard, &raw), input::Result::Ok);

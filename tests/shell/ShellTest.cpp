@@ -303,7 +303,7 @@ TEST_F(LevelTest, InitLevelRowsAndResets)
     EXPECT_EQ(g.frameClock.frameStart, GetTimeMs());
 }
 
-TEST_F(LevelTest, TheSmallScreenIsLaidOutAt640DuringTheLevelStartUp)
+TEST_F(LevelTest, TheSmallScreenKeepsItsBackBufferDuringTheLevelStartUp)
 {
     Settings s = QuietSettings();
     s.width = 320;
@@ -314,8 +314,10 @@ TEST_F(LevelTest, TheSmallScreenIsLaidOutAt640DuringTheLevelStartUp)
     EXPECT_TRUE(gGame->InitLevel());
     auto viewports = Calls(gfx::CallKind::SetViewport);
     ASSERT_EQ(viewports.size(), 4u);                 // the map and the sounds steps
-    EXPECT_EQ(viewports[0].args[2], 640u);           // the full-screen clear of the loading frame
-    EXPECT_EQ(viewports[0].args[3], 480u);
+    EXPECT_EQ(viewports[0].args[2], 320u);           // the full-screen clear covers the real back buffer
+    EXPECT_EQ(viewports[0].args[3], 240u);
+    EXPECT_EQ(viewports[1].args[1], 30u);            // and the letterbox is the layout's quarter
+    EXPECT_EQ(viewports[1].args[3], 180u);
     EXPECT_EQ(gSettings.width, 320);
     EXPECT_EQ(gSettings.height, 240);
     EXPECT_EQ(std::string(gGame->loadingText), "Loading Game....");

@@ -172,17 +172,23 @@ inline void CheckStage(const mapc::StageSource& src, const Files& f, const std::
         const auto& b = inside[size_t(rng() % inside.size())];
         float d = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
         int steps = int(d / 2) + 1;
-        bool clear = true;
+        // Loose: every sample inside the rooms. Deep: every sample 2 units inside one room, so with
+        // samples 2 apart the whole segment keeps clear of solid.
+        bool clear = true, deep = true;
         for (int s = 0; s <= steps && clear; ++s) {
             float t = float(s) / float(steps);
             float p[3] = {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
             clear = InRooms(src, p, 0.0f);
+            deep = deep && InRooms(src, p, 2.0f);
         }
         if (!clear) continue;
         ++clearLines;
         int la = fmt::BspLocateLeaf(f.bsp, a[0], a[1], a[2]), lb = fmt::BspLocateLeaf(f.bsp, b[0], b[1], b[2]);
         EXPECT_EQ(f.pvs[size_t(la) * L + size_t(lb)], 1) << "leaves " << la << " and " << lb << " see each other";
-        EXPECT_TRUE(mapc::SegmentClear(f.bsp, a.data(), b.data()));
+        if (deep) {
+            EXPECT_TRUE(mapc::SegmentClear(f.bsp, a.data(), b.data()))
+                << a[0] << "," << a[1] << "," << a[2] << " -> " << b[0] << "," << b[1] << "," << b[2];
+        }
     }
     EXPECT_GT(clearLines, 0);
 }

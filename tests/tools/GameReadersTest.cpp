@@ -1,0 +1,140 @@
+// The demo campaign read back by the game's own readers: archives, WAV headers and every stage.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "game/audio/Wav.h"
+#include "game/core/Pak.h"
+#include "game/world/LevelMap.h"
+#include "tests/world/WorldFixture.h"
+#include "tools/demo/Demo.h"
+#include "tools/map/MapCompiler.h"
+
+using namespace worldtest;
+
+namespace {
+
+// The campaign, made once for all tests of this file.
+const demo::Output& Campaign() {
+    static demo::Output o;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        demo::Typeface sans, bold;
+        std::string error;
+        EXPECT_TRUE(sans.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        EXPECT_TRUE(bold.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
+        EXPECT_TRUE(demo::MakeArt(sans, bold, &o, &error)) << error;
+        EXPECT_TRUE(demo::MakeModels(&o, &error)) << error;
+        EXPECT_TRUE(demo::MakeTexts(&o, &error)) << error;
+        EXPECT_TRUE(demo::MakeStages(&o, &error)) << error;
+        demo::MakeSounds(&o);
+    }
+    return o;
+}
+
+void WriteCampaign() {
+    const demo::Output& o = Campaign();
+    const std::pair<const char*, const std::vector<fmt::PakEntry>*> paks[] = {
+        {"data/data.pak", &o.data}, {"data/objects.pak", &o.objects}, {"data/sounds.pak", &o.sounds}, {"data/textures.pak", &o.textures}};
+    for (auto [name, entries] : paks) {
+        fmt::Bytes b;
+        ASSERT_TRUE(fmt::WritePak(*entries, &b, nullptr));
+        WriteBytes(name, b);
+    }
+    for (const auto& [name, bytes] : o.maps) WriteBytes("maps/" + name, bytes);
+}
+
+class GameReaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DefaultWorldSettings();
+        WriteCampaign();
+    }
+    void TearDown() override { StopLog(); }
+    TestDir  dir;
+    Recorder rec;
+};
+
+} // namespace
+
+TEST_F(GameReaders, ArchivesFindEveryEntry) {
+    const demo::Output& o = Campaign();
+    const std::pair<const char*, const std::vector<fmt::PakEntry>*> paks[] = {
+        {"data\\data.pak", &o.data}, {"Data\\data.pak", &o.data}, {"data\\objects.pak", &o.objects},
+        {"data\\sounds.pak", &o.sounds}, {"data\\textures.pak", &o.textures}};
+    for (auto [name, entries] : paks) {
+        FILE* pak = PakOpen(name);
+        ASSERT_NE(pak, nullptr) << name;
+        for (const fmt::PakEntry& e : *entries) {
+            std::vector<uint8_t> buf(e.data.size());
+            uint32_t size = 0;
+            ASSERT_TRUE(PakReadEntry(pak, e.name.c_str(), buf.data(), uint32_t(buf.size()), &size)) << e.name;
+            EXPECT_EQ(size, e.data.size());
+            EXPECT_EQ(buf, e.data) << e.name;
+        }
+        PakClose(pak);
+    }
+    for (const fmt::PakEntry& e : o.sounds) {
+        WavHeader h{};
+        ASSERT_TRUE(ReadWavHeader(e.data.data(), e.data.size(), &h)) << e.name;
+        EXPECT_EQ(h.bitsPerSample, 16);
+        EXPECT_EQ(h.dataSize + WavHeaderSize, e.data.size()) << e.name;
+    }
+}
+
+TEST_F(GameReaders, EveryStageLoadsWithoutErrorOrWarning) {
+    for (auto [level, stage] : demo::StageList()) {
+        SCOPED_TRACE("stage " + std::to_string(level) + std::to_string(stage));
+        StartLog(2);
+        std::unique_ptr<LevelMap> map(LoadLevelMap(rec.dev, uint32_t(level), uint32_t(stage)));
+        EXPECT_TRUE(map->ready);
+        std::vector<std::string> rows = LogRows();
+        EXPECT_GT(rows.size(), 20u);                 // the detail rows of a whole load are there
+        for (const std::string& row : rows) {
+            EXPECT_EQ(row.find("Error:"), std::string::npos) << row;
+            EXPECT_EQ(row.find("Warning:"), std::string::npos) << row;
+        }
+        mapc::StageSource src;
+        mapc::CompiledStage st;
+        std::string error;
+        ASSERT_TRUE(mapc::ParseStageSource(demo::StageSourceText(level, stage), &src, &error)) << error;
+        ASSERT_TRUE(mapc::CompileStage(src, &st, &error)) << error;
+        EXPECT_EQ(map->polygonCount, st.map.polygons.size());
+        EXPECT_EQ(map->lightmapCount, st.pages.size());
+        EXPECT_EQ(map->textureCount, st.map.textures.size());
+        for (uint32_t i = 0; i < map->textureCount; ++i) EXPECT_NE(map->textures[i], nullptr);
+        ASSERT_EQ(map->bsp->LeafCount(), st.bsp.leaves.size());
+        EXPECT_EQ(map->start[0], st.map.start[0]);
+        EXPECT_EQ(map->goal[2], st.map.goal[2]);
+        for (uint32_t i = 0; i < map->bsp->LeafCount(); ++i)
+            for (uint32_t j = 0; j < map->bsp->LeafCount(); ++j)
+                ASSERT_EQ(map->bsp->Pvs(i, j), st.pvs[i * st.bsp.leaves.size() + j] != 0);
+        // The game's tree answers as the compiler's: points and segments agree.
+        std::mt19937 rng(uint32_t(level * 10 + stage));
+        float lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) { lo[a] = float(st.bsp.leaves[0].min[a]); hi[a] = float(st.bsp.leaves[0].max[a]); }
+        for (const fmt::BspLeaf& l : st.bsp.leaves)
+            for (int a = 0; a < 3; ++a) { lo[a] = std::min(lo[a], l.min[a] - 50); hi[a] = std::max(hi[a], l.max[a] + 50); }
+        std::uniform_real_distribution<float> u(0, 1);
+        std::vector<gfx::Vec3> inside;
+        for (int n = 0; n < 2000; ++n) {
+            gfx::Vec3 p{lo[0] + (hi[0] - lo[0]) * u(rng), lo[1] + (hi[1] - lo[1]) * u(rng), lo[2] + (hi[2] - lo[2]) * u(rng)};
+            int32_t mine = fmt::BspLocateLeaf(st.bsp, p.x, p.y, p.z);
+            ASSERT_EQ(map->bsp->LocateLeaf(p.x, p.y, p.z), mine);
+            if (mine >= 0) inside.push_back(p);
+        }
+        ASSERT_FALSE(inside.empty());
+        int agree = 0, total = 0;
+        for (int n = 0; n < 400; ++n) {
+            const gfx::Vec3& a = inside[rng() % inside.size()];
+            const gfx::Vec3& b = inside[rng() % inside.size()];
+            float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
+            bool game = map->bsp->LineOfSight(0, a, a, b, false);
+            agree += game == mapc::SegmentClear(st.bsp, pa, pb);
+            ++total;
+        }
+        EXPECT_GE(agree, total - 2);                 // only segments grazing an edge may differ
+        map.reset();
+    }
+}

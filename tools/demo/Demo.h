@@ -1,0 +1,59 @@
+// The demo campaign's generators: pictures, fonts, sounds, music, models, texts and stages.
+// Everything comes from fixed seeds, so two runs write the same bytes.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/formats/Media.h"
+#include "tools/formats/Model.h"
+#include "tools/formats/Pak.h"
+
+namespace demo {
+
+// A small deterministic generator (64-bit LCG); the same seed gives the same sequence everywhere.
+class Rng {
+public:
+    explicit Rng(uint64_t seed) : s_(seed * 6364136223846793005ull + 1442695040888963407ull) {}
+    uint32_t Next() { s_ = s_ * 6364136223846793005ull + 1442695040888963407ull; return uint32_t(s_ >> 33); }
+    float Unit() { return float(Next() & 0xFFFFFF) / float(0x1000000); }        // 0 <= x < 1
+    float Range(float a, float b) { return a + (b - a) * Unit(); }
+private:
+    uint64_t s_;
+};
+
+// Text drawn with a real outline font (FreeType); false when the font cannot be opened.
+class Typeface {
+public:
+    bool Open(const std::string& path);
+    ~Typeface();
+    // Draws UTF-32 text with its baseline at y, blending colour by coverage; returns the advance.
+    int Draw(fmt::Image* img, const std::u32string& text, int px, int x, int y, const uint8_t rgb[3]) const;
+    int Measure(const std::u32string& text, int px) const;
+    // A 256 x 256 glyph image (white on black) with its glyph table for the cp1250 bytes.
+    void BuildFont(int px, int cellHeight, fmt::Image* img, fmt::GlyphTable* table, int* missing) const;
+private:
+    void* lib_ = nullptr;
+    void* face_ = nullptr;
+};
+
+std::u32string Cp1250ToUtf32(const std::string& bytes);
+std::u32string U(const char* utf8);                   // UTF-8 literal to UTF-32
+
+struct Output {
+    std::vector<fmt::PakEntry> data, objects, sounds, textures;
+    std::vector<std::pair<std::string, fmt::Bytes>> maps;            // file name, bytes
+    std::vector<std::pair<std::string, std::vector<int16_t>>> music; // file name, stereo 22050 Hz
+};
+
+bool MakeArt(const Typeface& sans, const Typeface& bold, Output* out, std::string* error);
+void MakeSounds(Output* out);
+void MakeMusic(Output* out);
+bool MakeModels(Output* out, std::string* error);
+bool MakeTexts(Output* out, std::string* error);
+bool MakeStages(Output* out, std::string* error);
+
+// Level and stage numbers of every stage the campaign has, and the source text of one.
+std::vector<std::pair<int, int>> StageList();
+std::string StageSourceText(int level, int stage);
+
+} // namespace demo

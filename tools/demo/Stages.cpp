@@ -1,0 +1,322 @@
+// Stages and level placements of the demo campaign. Each level is a chain of rooms joined by
+// corridors; stages of one level share the room where one ends and the next begins, because the
+// player keeps his position across a stage change.
+#include <algorithm>
+#include <map>
+
+#include "tools/demo/Demo.h"
+#include "tools/formats/Texts.h"
+#include "tools/map/MapCompiler.h"
+
+namespace demo {
+
+namespace {
+
+enum Model { Soldier = 1, Heavy = 2, Medkit = 3, Door = 4, Lift = 5, Gem = 6, Barrel = 7, DoorZ = 8, Boss = 15 };
+
+struct RoomDef {
+    int x0, z0, w, d, h, y = 0;
+    const char* floor; const char* ceil; const char* wall;
+    int soldiers = 0, heavies = 0;
+    bool medkit = false, gem = false, barrel = false, alt = false;
+    bool north = false;                                // the way on runs along +z instead of +x
+};
+
+struct Palette { int rgb[3]; int flare; };
+
+struct LevelDef {
+    int number;
+    std::vector<RoomDef> rooms;
+    std::vector<std::pair<int, int>> stages;          // first and last room of each stage
+    std::vector<int> doors;                            // corridors (after room i) that hold a door
+    Palette light;
+    int time;
+    std::string extra;                                 // more source lines for the first stage
+};
+
+struct Built {
+    std::map<int, std::string> sources;                // stage -> source text
+    fmt::LevelText placements;
+};
+
+std::string Line(std::initializer_list<int> v, const char* head) {
+    std::string s = head;
+    for (int x : v) s += " " + std::to_string(x);
+    return s;
+}
+
+std::string RoomLine(int x0, int y0, int z0, int x1, int y1, int z1, const char* f, const char* c, const char* w) {
+    return Line({x0, y0, z0, x1, y1, z1}, "room") + " " + f + " " + c + " " + w + "\n";
+}
+
+// Where the corridor after room a runs: its centre across the way on, inside both rooms.
+int CorridorCentre(const RoomDef& a, const RoomDef& b) {
+    if (a.north) {
+        int lo = std::max(a.x0, b.x0) + 120, hi = std::min(a.x0 + a.w, b.x0 + b.w) - 120;
+        return (lo + hi) / 2;
+    }
+    int lo = std::max(a.z0, b.z0) + 120, hi = std::min(a.z0 + a.d, b.z0 + b.d) - 120;
+    return (lo + hi) / 2;
+}
+
+void Place(fmt::LevelText* lv, int model, int s1, int s2, bool alt, std::vector<std::array<int, 3>> keys, bool filter = false,
+           std::array<int, 3> diff = {1, 1, 1}) {
+    fmt::PlacedObjectText o;
+    o.model = model; o.stage1 = s1; o.stage2 = s2; o.alt = alt; o.keys = std::move(keys);
+    o.filtered = filter;
+    for (int i = 0; i < 3; ++i) o.difficulty[i] = diff[size_t(i)];
+    lv->objects.push_back(o);
+}
+
+Built BuildLevel(const LevelDef& L) {
+    Built b;
+    b.placements.time = L.time;
+    for (size_t s = 0; s < L.stages.size(); ++s) {
+        int stage = int(s) + 1;
+        auto [first, last] = L.stages[s];
+        std::string src = "# level " + std::to_string(L.number) + ", stage " + std::to_string(stage) + "\n";
+        for (int i = first; i <= last; ++i) {
+            const RoomDef& r = L.rooms[size_t(i)];
+            src += RoomLine(r.x0, r.y, r.z0, r.x0 + r.w, r.y + r.h, r.z0 + r.d, r.floor, r.ceil, r.wall);
+            int radius = std::max(r.w, r.d) + 100;
+            src += Line({r.x0 + r.w / 2, r.y + r.h - 40, r.z0 + r.d / 2, L.light.rgb[0], L.light.rgb[1], L.light.rgb[2], radius,
+                         1 + (i + L.light.flare) % 4}, "light") + "\n";
+            src += Line({r.x0 + 60, r.y + 120, r.z0 + 60, 255, 150, 60, 420, 3}, "light") + "\n";
+            if (i < last) {
+                const RoomDef& n = L.rooms[size_t(i) + 1];
+                int c = CorridorCentre(r, n);
+                if (r.north) {
+                    int z0 = r.z0 + r.d, z1 = n.z0;
+                    src += RoomLine(c - 96, 0, z0, c + 96, 224, z1, "floor_metal", "ceil_plate", "wall_panel");
+                    src += Line({c, 200, (z0 + z1) / 2, 200, 210, 255, 520, 0}, "light") + "\n";
+                } else {
+                    int x0 = r.x0 + r.w, x1 = n.x0;
+                    src += RoomLine(x0, 0, c - 96, x1, 224, c + 96, "floor_metal", "ceil_plate", "wall_panel");
+                    src += Line({(x0 + x1) / 2, 200, c, 200, 210, 255, 520, 0}, "light") + "\n";
+                }
+            }
+        }
+        if (stage == 1) src += L.extra;
+        const RoomDef& a = L.rooms[size_t(first)];
+        const RoomDef& z = L.rooms[size_t(last)];
+        int startX = a.x0 + 150, startZ = a.z0 + a.d / 2;
+        if (s > 0) {
+            // The player arrives where the previous stage's goal was.
+            const RoomDef& prev = L.rooms[size_t(first)];
+            startX = prev.x0 + prev.w - 200;
+            startZ = prev.z0 + prev.d / 2;
+        }
+        src += Line({startX, a.y, startZ}, "start") + "\n";
+        src += Line({z.x0 + z.w - 200, z.y + 60, z.z0 + z.d / 2}, "goal") + "\n";
+        b.sources[stage] = src;
+    }
+
+    // Objects. A room shared by two stages holds its objects in both.
+    auto stagesOf = [&](int room) {
+        std::vector<int> st;
+        for (size_t s = 0; s < L.stages.size(); ++s)
+            if (room >= L.stages[s].first && room <= L.stages[s].second) st.push_back(int(s) + 1);
+        return std::pair<int, int>{st[0], st.size() > 1 ? st[1] : 0};
+    };
+    for (size_t i = 0; i < L.rooms.size(); ++i) {
+        const RoomDef& r = L.rooms[i];
+        auto [s1, s2] = stagesOf(int(i));
+        int y = r.y + 4, x0 = r.x0 + 170, x1 = r.x0 + r.w - 170, z0 = r.z0 + 170, z1 = r.z0 + r.d - 170;
+        for (int k = 0; k < r.soldiers; ++k) {
+            // Each walks the room's square, starting at a different corner; the last one only on
+            // Normal and Hardcore.
+            std::vector<std::array<int, 3>> sq = {{x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}};
+            std::rotate(sq.begin(), sq.begin() + (k % 4), sq.end());
+            bool hardOnly = k == r.soldiers - 1 && r.soldiers > 1;
+            Place(&b.placements, Soldier, s1, s2, r.alt && k % 2 == 1, sq, hardOnly, {0, 1, 1});
+        }
+        for (int k = 0; k < r.heavies; ++k)
+            Place(&b.placements, Heavy, s1, s2, false, {{(x0 + x1) / 2, y, (z0 + z1) / 2 + 100 * k}, {(x0 + x1) / 2 + 200, y, (z0 + z1) / 2 + 100 * k}});
+        if (r.medkit) Place(&b.placements, Medkit, s1, s2, false, {{r.x0 + 80, y, r.z0 + r.d - 80}});
+        if (r.gem) Place(&b.placements, Gem, s1, s2, false, {{r.x0 + r.w - 80, y + 20, r.z0 + 80}});
+        if (r.barrel) {
+            Place(&b.placements, Barrel, s1, s2, false, {{r.x0 + r.w / 2, y, r.z0 + 60}});
+            Place(&b.placements, Barrel, s1, s2, false, {{r.x0 + r.w / 2 + 50, y, r.z0 + 64}});
+        }
+        // Torches in two corners.
+        for (int s : {s1, s2})
+            if (s) {
+                b.placements.effects.push_back({13, r.x0 + 60, r.y + 100, r.z0 + 60, s});
+                b.placements.effects.push_back({14, r.x0 + r.w - 60, r.y + 10, r.z0 + r.d - 60, s});
+            }
+    }
+    for (int after : L.doors) {
+        const RoomDef& r = L.rooms[size_t(after)];
+        const RoomDef& n = L.rooms[size_t(after) + 1];
+        int c = CorridorCentre(r, n);
+        int s1 = stagesOf(after).first;
+        if (r.north) {
+            int z = (r.z0 + r.d + n.z0) / 2;
+            Place(&b.placements, DoorZ, s1, 0, false, {{c, 4, z}, {c, 224, z}});
+        } else {
+            int x = (r.x0 + r.w + n.x0) / 2;
+            Place(&b.placements, Door, s1, 0, false, {{x, 4, c}, {x, 224, c}});
+        }
+    }
+    return b;
+}
+
+RoomDef R(int x0, int z0, int w, int d, int h, const char* f, const char* c, const char* wall) {
+    RoomDef r{};
+    r.x0 = x0; r.z0 = z0; r.w = w; r.d = d; r.h = h; r.floor = f; r.ceil = c; r.wall = wall;
+    return r;
+}
+
+std::vector<LevelDef> Levels() {
+    std::vector<LevelDef> out;
+    auto with = [](RoomDef r, int soldiers, int heavies, bool medkit, bool gem, bool barrel, bool alt = false) {
+        r.soldiers = soldiers; r.heavies = heavies; r.medkit = medkit; r.gem = gem; r.barrel = barrel; r.alt = alt;
+        return r;
+    };
+    {
+        LevelDef L{1, {}, {{0, 1}, {1, 3}}, {0}, {{255, 230, 190}, 0}, 150, ""};
+        L.rooms = {with(R(0, 0, 768, 768, 288, "floor_tiles", "ceil_plate", "brick_grey"), 0, 0, false, true, false),
+                   with(R(1280, -128, 896, 1024, 320, "floor_wood", "ceil_plate", "brick_red"), 2, 0, true, false, false, true),
+                   with(R(2560, 0, 768, 768, 288, "floor_tiles", "ceil_plate", "wall_panel"), 2, 0, false, true, true),
+                   with(R(3712, -256, 1024, 1024, 352, "floor_metal", "ceil_plate", "brick_grey"), 3, 0, true, false, false, true)};
+        out.push_back(L);
+    }
+    {
+        LevelDef L{2, {}, {{0, 3}}, {1}, {{200, 220, 255}, 1}, 180, ""};
+        L.rooms = {with(R(0, 0, 768, 640, 288, "floor_metal", "ceil_plate", "wall_panel"), 0, 0, false, true, false),
+                   with(R(1152, -192, 1024, 1024, 384, "grate", "ceil_plate", "wall_rust"), 2, 0, true, false, true),
+                   with(R(1280, 1216, 768, 768, 320, "floor_metal", "ceil_plate", "wall_panel"), 1, 1, false, true, false),
+                   with(R(2432, 1088, 896, 896, 352, "hazard", "ceil_plate", "wall_rust"), 3, 0, true, false, true, true)};
+        L.rooms[1].north = true;
+        out.push_back(L);
+    }
+    {
+        // The lift level: room 1 is tall, room 2 sits on a ledge above its east wall; the lift
+        // rides up beside that wall, and a staircase north of room 1 climbs to the same ledge.
+        LevelDef L{3, {}, {{0, 2}}, {}, {{255, 210, 170}, 2}, 200, ""};
+        RoomDef r0 = with(R(0, 0, 768, 800, 288, "floor_tiles", "ceil_rock", "wall_stone"), 1, 0, false, true, false);
+        RoomDef r1 = with(R(1400, 0, 800, 800, 640, "floor_wood", "ceil_rock", "wall_stone"), 2, 0, true, false, false);
+        RoomDef r2 = with(R(2200, 0, 800, 800, 320, "floor_tiles", "ceil_rock", "brick_red"), 2, 1, true, true, false, true);
+        r2.y = 320;
+        L.rooms = {r0, r1, r2};
+        // Rooms 1 and 2 touch directly; the chain corridor between them is replaced by these lines.
+        std::string extra;
+        for (int i = 0; i < 20; ++i) extra += RoomLine(1700, 16 * i, 800 + 32 * i, 1892, 16 * i + 224, 832 + 32 * i, "wall_stone", "ceil_rock", "wall_stone");
+        extra += RoomLine(1700, 320, 1440, 2600, 544, 1632, "floor_tiles", "ceil_rock", "wall_stone");
+        extra += RoomLine(2400, 320, 800, 2592, 544, 1440, "floor_tiles", "ceil_rock", "wall_stone");
+        extra += "light 1796 330 1120 255 200 150 700 0\nlight 2150 500 1536 255 200 150 700 3\n";
+        L.extra = extra;
+        out.push_back(L);
+    }
+    {
+        LevelDef L{4, {}, {{0, 4}}, {2}, {{255, 180, 120}, 3}, 220, ""};
+        L.rooms = {with(R(0, 0, 640, 640, 256, "ceil_rock", "ceil_rock", "wall_stone"), 0, 0, false, false, true),
+                   with(R(1024, -320, 640, 1280, 288, "ceil_rock", "ceil_rock", "wall_stone"), 2, 0, false, true, false),
+                   with(R(960, 1344, 896, 640, 256, "floor_wood", "ceil_rock", "wall_stone"), 2, 0, true, false, true, true),
+                   with(R(2240, 1088, 768, 768, 320, "ceil_rock", "ceil_rock", "wall_stone"), 1, 1, false, true, false),
+                   with(R(2240, 2240, 768, 768, 288, "floor_wood", "ceil_rock", "wall_stone"), 3, 0, true, false, false)};
+        L.rooms[1].north = true;
+        L.rooms[3].north = true;
+        out.push_back(L);
+    }
+    {
+        LevelDef L{5, {}, {{0, 3}}, {0, 2}, {{255, 140, 80}, 0}, 200, ""};
+        L.rooms = {with(R(0, 0, 768, 768, 320, "floor_metal", "ceil_plate", "wall_rust"), 0, 0, false, true, true),
+                   with(R(1152, -256, 1280, 1280, 448, "lava_rock", "ceil_plate", "wall_rust"), 2, 1, true, false, true),
+                   with(R(2816, 0, 768, 768, 320, "floor_metal", "ceil_plate", "hazard"), 2, 0, false, true, true, true),
+                   with(R(3968, -128, 1024, 1024, 384, "lava_rock", "ceil_plate", "wall_rust"), 2, 2, true, false, false)};
+        out.push_back(L);
+    }
+    {
+        LevelDef L{6, {}, {{0, 4}}, {0, 1, 3}, {{210, 255, 210}, 1}, 220, ""};
+        L.rooms = {with(R(0, 0, 640, 640, 288, "floor_wood", "ceil_plate", "wall_panel"), 0, 0, false, true, false),
+                   with(R(1024, 0, 640, 640, 288, "floor_wood", "ceil_plate", "brick_red"), 2, 0, true, false, false, true),
+                   with(R(960, 1024, 896, 1152, 320, "floor_tiles", "ceil_plate", "wall_panel"), 2, 1, false, true, true),
+                   with(R(2240, 1280, 640, 640, 288, "floor_wood", "ceil_plate", "brick_red"), 2, 0, true, false, false),
+                   with(R(3264, 1088, 896, 1024, 320, "floor_tiles", "ceil_plate", "wall_panel"), 3, 1, true, true, false, true)};
+        L.rooms[1].north = true;
+        out.push_back(L);
+    }
+    {
+        LevelDef L{7, {}, {{0, 2}, {2, 3}}, {1}, {{255, 120, 100}, 2}, 300, ""};
+        L.rooms = {with(R(0, 0, 768, 768, 320, "wall_rust", "ceil_rock", "brick_grey"), 0, 0, false, true, false),
+                   with(R(1152, -128, 896, 1024, 352, "hazard", "ceil_rock", "wall_rust"), 3, 0, true, false, true, true),
+                   with(R(2432, 0, 768, 768, 320, "floor_metal", "ceil_rock", "brick_grey"), 1, 1, true, true, false),
+                   with(R(3584, -512, 1536, 1792, 640, "lava_rock", "ceil_rock", "wall_rust"), 2, 0, true, true, true)};
+        out.push_back(L);
+    }
+    return out;
+}
+
+std::map<int, Built> BuildAll() {
+    std::map<int, Built> all;
+    for (const LevelDef& L : Levels()) {
+        Built b = BuildLevel(L);
+        if (L.number == 3) {
+            // Rooms 1 and 2 are joined by the ledge and the stairs, not by a chain corridor.
+            std::string& s = b.sources[1];
+            size_t at = s.find("room 2200 0 ");
+            if (at != std::string::npos) s.erase(at, s.find('\n', at) - at + 1);
+            at = s.find("light 2200 200");
+            if (at != std::string::npos) s.erase(at, s.find('\n', at) - at + 1);
+            Place(&b.placements, Lift, 1, 0, false, {{2100, 4, 400}, {2100, 308, 400}});
+        }
+        if (L.number == 7) {
+            const RoomDef& arena = L.rooms[3];
+            int y = 4;
+            Place(&b.placements, Boss, 2, 0, false,
+                  {{arena.x0 + arena.w - 400, y, arena.z0 + 500}, {arena.x0 + arena.w - 400, y, arena.z0 + arena.d - 500},
+                   {arena.x0 + 500, y, arena.z0 + arena.d - 500}, {arena.x0 + 500, y, arena.z0 + 500}});
+        }
+        all[L.number] = std::move(b);
+    }
+    return all;
+}
+
+} // namespace
+
+std::vector<std::pair<int, int>> StageList() {
+    std::vector<std::pair<int, int>> list;
+    for (const LevelDef& L : Levels())
+        for (size_t s = 0; s < L.stages.size(); ++s) list.push_back({L.number, int(s) + 1});
+    return list;
+}
+
+std::string StageSourceText(int level, int stage) {
+    std::map<int, Built> all = BuildAll();
+    return all[level].sources[stage];
+}
+
+bool MakeStages(Output* out, std::string* error) {
+    std::map<int, Built> all = BuildAll();
+    for (auto& [level, built] : all) {
+        for (auto& [stage, text] : built.sources) {
+            mapc::StageSource src;
+            mapc::CompiledStage st;
+            std::string why;
+            std::string name = std::to_string(level) + std::to_string(stage);
+            if (!mapc::ParseStageSource(text, &src, &why) || !mapc::CompileStage(src, &st, &why)) {
+                *error = "stage " + name + ": " + why;
+                return false;
+            }
+            fmt::Bytes map, lm, bsp, pvs, lights;
+            if (!fmt::WriteMap(st.map, &map, &why) || !fmt::WriteLightmaps(st.pages, &lm, &why) || !fmt::WriteBsp(st.bsp, &bsp, &why)) {
+                *error = "stage " + name + ": " + why;
+                return false;
+            }
+            fmt::WritePvs(st.pvs, st.bsp.leaves.size(), &pvs);
+            fmt::WriteLights(st.lights, &lights);
+            out->maps.push_back({name + "map.dat", std::move(map)});
+            out->maps.push_back({name + "lightmap.dat", std::move(lm)});
+            out->maps.push_back({name + "bsp.dat", std::move(bsp)});
+            out->maps.push_back({name + "pvs.dat", std::move(pvs)});
+            out->maps.push_back({name + "lights.dat", std::move(lights)});
+        }
+        std::string text;
+        if (!fmt::WriteLevelText(built.placements, &text, error)) return false;
+        out->data.push_back({"level" + std::to_string(level) + ".txt", fmt::Bytes(text.begin(), text.end())});
+    }
+    return true;
+}
+
+} // namespace demo
