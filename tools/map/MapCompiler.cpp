@@ -366,6 +366,7 @@ void Faces(const Grid& g, const StageSource& src, const LeafBox& box, int leaf,
 struct Patch { int x, y, w, h; float spacing; };
 
 // Light arriving at p, on the lightmap's 0..255 scale; normal may be null for a point in the air.
+// The lightmap is added signed and doubled to the texture, so about 64 leaves a texture as it is.
 void LightAt(const StageSource& src, const fmt::BspFile& bsp, const float p[3], const float* normal, float out[3]) {
     for (int c = 0; c < 3; ++c) out[c] = float(src.ambient[c]);
     for (const Light& l : src.lights) {
@@ -380,7 +381,7 @@ void LightAt(const StageSource& src, const fmt::BspFile& bsp, const float p[3], 
             lambert = 0.35f + 0.65f * cosine;
         }
         if (!SegmentClear(bsp, p, lp)) continue;
-        float k = (1.0f - dist / float(l.radius)) * lambert * 0.75f;
+        float k = (1.0f - dist / float(l.radius)) * lambert * 0.4f;
         for (int c = 0; c < 3; ++c) out[c] += float(l.rgb[c]) * k;
     }
     for (int c = 0; c < 3; ++c) out[c] = std::min(255.0f, out[c]);
@@ -524,12 +525,13 @@ bool CompileStage(const StageSource& src, CompiledStage* out, std::string* error
     out->map.textures = names;
     for (int a = 0; a < 3; ++a) { out->map.start[a] = src.start[a]; out->map.goal[a] = src.goal[a]; }
 
-    // Leaf colours from the light at the middle of each leaf, at an object's height.
+    // Leaf colours from the light at the middle of each leaf, at an object's height; the game shows
+    // 2 v + 80, so v is chosen to make that about 1.6 times the light.
     for (fmt::BspLeaf& l : out->bsp.leaves) {
         float p[3] = {(l.min[0] + l.max[0]) * 0.5f, std::min(l.max[1] - 1.0f, l.min[1] + 60.0f), (l.min[2] + l.max[2]) * 0.5f};
         float rgb[3];
         LightAt(src, out->bsp, p, nullptr, rgb);
-        for (int c = 0; c < 3; ++c) l.colour[c] = uint8_t(std::clamp((rgb[c] - 40.0f) * 0.5f, 0.0f, 87.0f));
+        for (int c = 0; c < 3; ++c) l.colour[c] = uint8_t(std::clamp((rgb[c] * 1.6f - 80.0f) * 0.5f, 0.0f, 87.0f));
     }
 
     // Portals between leaves that share a face, and the conservative portal flood.
