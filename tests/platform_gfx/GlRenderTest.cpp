@@ -11,6 +11,7 @@
 #include "platform/image/Image.h"
 #include "tests/platform_gfx/AllocationCounter.h"
 #include "tests/platform_gfx/SdlTestWindow.h"
+#include <SDL_opengl.h>
 
 using namespace gfx;
 
@@ -659,4 +660,71 @@ TEST_F(GlRender, FullscreenAndBackToAWindow)
     width_ = 320;
     height_ = 240;
     EXPECT_EQ(Front().size(), 320u * 240u);
+}
+
+TEST_F(GlRender, EveryStateValueDrawsWithoutGlErrors)
+{
+    Open(16, 16, true);
+    Texture* t = Solid(2, 2, {0x80FF0000u, 0xFF00FF00u, 0x400000FFu, 0xFFFFFFFFu});
+    Texture* mips = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(4, 4, 0, 0, Format::R5G6B5, Pool::Managed, &mips), Result::Ok);
+    while (glGetError() != GL_NO_ERROR) {}
+    LevelVertex quad[4] = {{-8, 8, 0.5f, 0, 0, 0, 0}, {8, 8, 0.5f, 1, 0, 1, 0}, {-8, -8, 0.5f, 0, 1, 0, 1}, {8, -8, 0.5f, 1, 1, 1, 1}};
+    int draws = 0;
+    auto draw = [&](const char* what, uint32_t value) {
+        dev_->SetVertexShader(LevelFvf);
+        ASSERT_EQ(dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(LevelVertex)), Result::Ok);
+        ++draws;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << what << " " << value;
+    };
+    dev_->BeginScene();
+    dev_->SetTexture(0, t);
+    dev_->SetTexture(1, mips);
+    for (uint32_t op = 1; op <= 9; ++op)
+        for (uint32_t arg = op % 2; arg <= 3; arg += 2)
+            for (uint32_t stage = 0; stage < 2; ++stage) {
+                dev_->SetTextureStageState(stage, TextureStageState::ColorOp, op);
+                dev_->SetTextureStageState(stage, TextureStageState::ColorArg1, arg);
+                dev_->SetTextureStageState(stage, TextureStageState::AlphaOp, op);
+                dev_->SetTextureStageState(stage, TextureStageState::AlphaArg2, arg);
+                draw("stage op/arg", stage * 100 + op * 10 + arg);
+            }
+    for (uint32_t f = 0; f <= 2; ++f)
+        for (uint32_t a = 1; a <= 3; ++a) {
+            dev_->SetTextureStageState(1, TextureStageState::MipFilter, f);
+            dev_->SetTextureStageState(1, TextureStageState::MinFilter, f);
+            dev_->SetTextureStageState(1, TextureStageState::AddressU, a);
+            draw("filter/address", f * 10 + a);
+        }
+    for (uint32_t b = 1; b <= 10; ++b) {
+        dev_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        dev_->SetRenderState(RenderState::SrcBlend, b);
+        dev_->SetRenderState(RenderState::DestBlend, 11 - b);
+        draw("blend", b);
+    }
+    for (uint32_t c = 1; c <= 8; ++c) {
+        dev_->SetRenderState(RenderState::ZFunc, c);
+        dev_->SetRenderState(RenderState::AlphaTestEnable, 1);
+        dev_->SetRenderState(RenderState::AlphaFunc, c);
+        draw("compare", c);
+    }
+    for (uint32_t m = 1; m <= 3; ++m) {
+        dev_->SetRenderState(RenderState::FillMode, m);
+        dev_->SetRenderState(RenderState::CullMode, m);
+        dev_->SetRenderState(RenderState::ShadeMode, m);
+        draw("fill/cull/shade", m);
+    }
+    for (RenderState s : {RenderState::DitherEnable, RenderState::MultisampleAntialias, RenderState::FogEnable,
+                          RenderState::Lighting, RenderState::ZWriteEnable, RenderState::ZEnable}) {
+        dev_->SetRenderState(s, 0);
+        draw("switch off", uint32_t(s));
+        dev_->SetRenderState(s, 1);
+        draw("switch on", uint32_t(s));
+    }
+    dev_->EndScene();
+    EXPECT_EQ(dev_->Present(), Result::Ok);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(draws, 36 + 9 + 10 + 8 + 3 + 12);
+    mips->Release();
+    t->Release();
 }

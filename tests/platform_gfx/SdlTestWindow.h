@@ -7,7 +7,9 @@ class SdlTestWindow final : public window::Window {
 public:
     SdlTestWindow(int width, int height)
     {
-        window_ = SDL_CreateWindow("torv test", 0, 0, width, height, SDL_WINDOW_OPENGL);
+        // Hidden: the pictures are read from the device, and a visible window could stand in front
+        // of another test's window on a shared display.
+        window_ = SDL_CreateWindow("torv test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     }
     ~SdlTestWindow() override
     {

@@ -5,10 +5,13 @@
 #include "tests/harness/Harness.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
+
+int SendWindowManagerClose(SDL_Window* window);     // X11Close.cpp
 
 namespace {
 
@@ -104,6 +107,26 @@ TEST_F(SdlWindowFixture, CloseAndDestroyReachTheProcedure)
     EXPECT_NE(w->NativeHandle(), nullptr);           // the game's procedure keeps the window
     w.reset();
     EXPECT_EQ(Kinds(), (std::vector<Message>{Message::Close, Message::Destroy}));
+}
+
+// The close button of a window manager: WM_DELETE_WINDOW from the display reaches the procedure
+// as Close, and the window stays until the program lets it go.
+TEST_F(SdlWindowFixture, CloseFromTheDisplayReachesTheProcedure)
+{
+    int sent = SendWindowManagerClose(sdl);
+    if (sent < 0)
+        GTEST_SKIP() << "not an X11 display";
+    ASSERT_EQ(sent, 1);
+    seen.clear();
+    for (int i = 0; i < 400 && !quitRequest; ++i) {
+        Drain();
+        SDL_Delay(5);
+    }
+    EXPECT_TRUE(quitRequest);
+    std::vector<Message> kinds = Kinds();                // focus may come and go meanwhile
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Message::Close), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Message::Destroy), 0);
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
 }
 
 TEST_F(SdlWindowFixture, QuitSignalBecomesClose)

@@ -65,7 +65,7 @@ TEST_F(DemoRun, EveryNameTheGameLooksUp) {
     for (const char* n : {"zbrane.txt", "particles.txt", "effects.txt", "credits.txt", "font.fnt", "bigfont.fnt"})
         EXPECT_TRUE(has(data, n)) << n;
     for (int l = 1; l <= 7; ++l) EXPECT_TRUE(has(data, "level" + std::to_string(l) + ".txt"));
-    for (int m : {1, 2, 3, 4, 5, 6, 7, 15}) {
+    for (int m : {1, 2, 3, 4, 5, 6, 7, 8, 15}) {
         std::string s = "object" + std::to_string(m);
         EXPECT_TRUE(has(data, s + ".mdl") && has(data, s + ".txt")) << s;
         EXPECT_TRUE(has(objects, s + ".jpg") || has(objects, s + ".bmp") || has(objects, s + ".tga")) << s;

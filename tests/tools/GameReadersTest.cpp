@@ -138,3 +138,24 @@ TEST_F(GameReaders, EveryStageLoadsWithoutErrorOrWarning) {
         map.reset();
     }
 }
+
+TEST(DemoFonts, BothFontsHoldTheGameLetters) {
+    const demo::Output& o = Campaign();
+    const unsigned char czech[] = {0x8A, 0x8D, 0x8E, 0x9A, 0x9D, 0x9E, 0xC1, 0xC8, 0xC9, 0xCC, 0xCD, 0xCF, 0xD2, 0xD3, 0xD8,
+                                   0xD9, 0xDA, 0xDD, 0xE1, 0xE8, 0xE9, 0xEC, 0xED, 0xEF, 0xF2, 0xF3, 0xF8, 0xF9, 0xFA, 0xFD};
+    for (const char* name : {"font.fnt", "bigfont.fnt"}) {
+        const fmt::PakEntry* e = fmt::PakLookup(o.data, name);
+        ASSERT_NE(e, nullptr);
+        fmt::GlyphTable g;
+        ASSERT_TRUE(fmt::ReadGlyphs(e->data, &g, nullptr)) << name;
+        ASSERT_GT(g.height, 8);
+        std::vector<int> codes;
+        for (int c = 32; c < 127; ++c) codes.push_back(c);
+        for (unsigned char c : czech) codes.push_back(c);
+        for (int c : codes) {
+            EXPECT_GT(g.right[c], g.left[c]) << name << " " << c;
+            EXPECT_LE(g.right[c], 256);
+            EXPECT_LE(g.top[c] + g.height, 256) << name << " " << c;
+        }
+    }
+}

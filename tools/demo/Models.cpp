@@ -198,6 +198,7 @@ bool MakeModels(Output* out, std::string* error) {
     AddModel(out, 5, Block({-80, 0, -80}, {80, 16, 80}), error, &ok);         // lift platform
     AddModel(out, 6, Gem(), error, &ok);                                       // score gem
     AddModel(out, 7, Barrel(), error, &ok);                                    // explosive barrel
+    AddModel(out, 8, Block({-96, 0, -8}, {96, 224, 8}), error, &ok);          // door across a corridor along z
     AddModel(out, 15, Humanoid(2.2f, 1.6f), error, &ok);          // the boss
     if (!ok) return false;
 
@@ -220,6 +221,7 @@ bool MakeModels(Output* out, std::string* error) {
     {
         const float panel[3] = {140, 140, 150}, stripe[3] = {230, 180, 30};
         AddTexture(out, "object4.jpg", ModelTexture(6, panel, stripe));
+        AddTexture(out, "object8.jpg", ModelTexture(9, panel, stripe));
         const float plate[3] = {90, 100, 110}, trim[3] = {230, 180, 30};
         AddTexture(out, "object5.jpg", ModelTexture(7, plate, trim));
     }

@@ -12,13 +12,14 @@ namespace demo {
 
 namespace {
 
-enum Model { Soldier = 1, Heavy = 2, Medkit = 3, Door = 4, Lift = 5, Gem = 6, Barrel = 7, Boss = 15 };
+enum Model { Soldier = 1, Heavy = 2, Medkit = 3, Door = 4, Lift = 5, Gem = 6, Barrel = 7, DoorZ = 8, Boss = 15 };
 
 struct RoomDef {
     int x0, z0, w, d, h, y = 0;
     const char* floor; const char* ceil; const char* wall;
     int soldiers = 0, heavies = 0;
     bool medkit = false, gem = false, barrel = false, alt = false;
+    bool north = false;                                // the way on runs along +z instead of +x
 };
 
 struct Palette { int rgb[3]; int flare; };
@@ -48,8 +49,12 @@ std::string RoomLine(int x0, int y0, int z0, int x1, int y1, int z1, const char*
     return Line({x0, y0, z0, x1, y1, z1}, "room") + " " + f + " " + c + " " + w + "\n";
 }
 
-// Where the corridor after room i runs: its z centre, inside both rooms.
-int CorridorZ(const RoomDef& a, const RoomDef& b) {
+// Where the corridor after room a runs: its centre across the way on, inside both rooms.
+int CorridorCentre(const RoomDef& a, const RoomDef& b) {
+    if (a.north) {
+        int lo = std::max(a.x0, b.x0) + 120, hi = std::min(a.x0 + a.w, b.x0 + b.w) - 120;
+        return (lo + hi) / 2;
+    }
     int lo = std::max(a.z0, b.z0) + 120, hi = std::min(a.z0 + a.d, b.z0 + b.d) - 120;
     return (lo + hi) / 2;
 }
@@ -79,9 +84,16 @@ Built BuildLevel(const LevelDef& L) {
             src += Line({r.x0 + 60, r.y + 120, r.z0 + 60, 255, 150, 60, 420, 3}, "light") + "\n";
             if (i < last) {
                 const RoomDef& n = L.rooms[size_t(i) + 1];
-                int zc = CorridorZ(r, n), x0 = r.x0 + r.w, x1 = n.x0;
-                src += RoomLine(x0, 0, zc - 96, x1, 224, zc + 96, "floor_metal", "ceil_plate", "wall_panel");
-                src += Line({(x0 + x1) / 2, 200, zc, 200, 210, 255, 520, 0}, "light") + "\n";
+                int c = CorridorCentre(r, n);
+                if (r.north) {
+                    int z0 = r.z0 + r.d, z1 = n.z0;
+                    src += RoomLine(c - 96, 0, z0, c + 96, 224, z1, "floor_metal", "ceil_plate", "wall_panel");
+                    src += Line({c, 200, (z0 + z1) / 2, 200, 210, 255, 520, 0}, "light") + "\n";
+                } else {
+                    int x0 = r.x0 + r.w, x1 = n.x0;
+                    src += RoomLine(x0, 0, c - 96, x1, 224, c + 96, "floor_metal", "ceil_plate", "wall_panel");
+                    src += Line({(x0 + x1) / 2, 200, c, 200, 210, 255, 520, 0}, "light") + "\n";
+                }
             }
         }
         if (stage == 1) src += L.extra;
@@ -126,20 +138,27 @@ Built BuildLevel(const LevelDef& L) {
             Place(&b.placements, Barrel, s1, s2, false, {{r.x0 + r.w / 2, y, r.z0 + 60}});
             Place(&b.placements, Barrel, s1, s2, false, {{r.x0 + r.w / 2 + 50, y, r.z0 + 64}});
         }
-        // Torches in two corners.
+        // A torch in one corner. Placed effects never stop and the game has twenty emitters for
+        // everything, so a stage keeps most of them for the fighting: one torch a room, and
+        // steam only in rooms with a barrel.
         for (int s : {s1, s2})
             if (s) {
                 b.placements.effects.push_back({13, r.x0 + 60, r.y + 100, r.z0 + 60, s});
-                b.placements.effects.push_back({14, r.x0 + r.w - 60, r.y + 10, r.z0 + r.d - 60, s});
+                if (r.barrel) b.placements.effects.push_back({14, r.x0 + r.w - 60, r.y + 10, r.z0 + r.d - 60, s});
             }
     }
     for (int after : L.doors) {
         const RoomDef& r = L.rooms[size_t(after)];
         const RoomDef& n = L.rooms[size_t(after) + 1];
-        int zc = CorridorZ(r, n), x = (r.x0 + r.w + n.x0) / 2;
-        auto [s1, s2] = stagesOf(after);
-        Place(&b.placements, Door, s1, 0, false, {{x, 4, zc}, {x, 224, zc}});
-        (void)s2;
+        int c = CorridorCentre(r, n);
+        int s1 = stagesOf(after).first;
+        if (r.north) {
+            int z = (r.z0 + r.d + n.z0) / 2;
+            Place(&b.placements, DoorZ, s1, 0, false, {{c, 4, z}, {c, 224, z}});
+        } else {
+            int x = (r.x0 + r.w + n.x0) / 2;
+            Place(&b.placements, Door, s1, 0, false, {{x, 4, c}, {x, 224, c}});
+        }
     }
     return b;
 }
@@ -168,8 +187,9 @@ std::vector<LevelDef> Levels() {
         LevelDef L{2, {}, {{0, 3}}, {1}, {{200, 220, 255}, 1}, 180, ""};
         L.rooms = {with(R(0, 0, 768, 640, 288, "floor_metal", "ceil_plate", "wall_panel"), 0, 0, false, true, false),
                    with(R(1152, -192, 1024, 1024, 384, "grate", "ceil_plate", "wall_rust"), 2, 0, true, false, true),
-                   with(R(2560, 0, 768, 768, 320, "floor_metal", "ceil_plate", "wall_panel"), 1, 1, false, true, false),
-                   with(R(3712, -128, 896, 896, 352, "hazard", "ceil_plate", "wall_rust"), 3, 0, true, false, true, true)};
+                   with(R(1280, 1216, 768, 768, 320, "floor_metal", "ceil_plate", "wall_panel"), 1, 1, false, true, false),
+                   with(R(2432, 1088, 896, 896, 352, "hazard", "ceil_plate", "wall_rust"), 3, 0, true, false, true, true)};
+        L.rooms[1].north = true;
         out.push_back(L);
     }
     {
@@ -194,9 +214,11 @@ std::vector<LevelDef> Levels() {
         LevelDef L{4, {}, {{0, 4}}, {2}, {{255, 180, 120}, 3}, 220, ""};
         L.rooms = {with(R(0, 0, 640, 640, 256, "ceil_rock", "ceil_rock", "wall_stone"), 0, 0, false, false, true),
                    with(R(1024, -320, 640, 1280, 288, "ceil_rock", "ceil_rock", "wall_stone"), 2, 0, false, true, false),
-                   with(R(2048, 0, 896, 640, 256, "floor_wood", "ceil_rock", "wall_stone"), 2, 0, true, false, true, true),
-                   with(R(3328, -256, 768, 768, 320, "ceil_rock", "ceil_rock", "wall_stone"), 1, 1, false, true, false),
-                   with(R(4480, -64, 768, 768, 288, "floor_wood", "ceil_rock", "wall_stone"), 3, 0, true, false, false)};
+                   with(R(960, 1344, 896, 640, 256, "floor_wood", "ceil_rock", "wall_stone"), 2, 0, true, false, true, true),
+                   with(R(2240, 1088, 768, 768, 320, "ceil_rock", "ceil_rock", "wall_stone"), 1, 1, false, true, false),
+                   with(R(2240, 2240, 768, 768, 288, "floor_wood", "ceil_rock", "wall_stone"), 3, 0, true, false, false)};
+        L.rooms[1].north = true;
+        L.rooms[3].north = true;
         out.push_back(L);
     }
     {
@@ -211,9 +233,10 @@ std::vector<LevelDef> Levels() {
         LevelDef L{6, {}, {{0, 4}}, {0, 1, 3}, {{210, 255, 210}, 1}, 220, ""};
         L.rooms = {with(R(0, 0, 640, 640, 288, "floor_wood", "ceil_plate", "wall_panel"), 0, 0, false, true, false),
                    with(R(1024, 0, 640, 640, 288, "floor_wood", "ceil_plate", "brick_red"), 2, 0, true, false, false, true),
-                   with(R(2048, -256, 896, 1152, 320, "floor_tiles", "ceil_plate", "wall_panel"), 2, 1, false, true, true),
-                   with(R(3328, 0, 640, 640, 288, "floor_wood", "ceil_plate", "brick_red"), 2, 0, true, false, false),
-                   with(R(4352, -192, 896, 1024, 320, "floor_tiles", "ceil_plate", "wall_panel"), 3, 1, true, true, false, true)};
+                   with(R(960, 1024, 896, 1152, 320, "floor_tiles", "ceil_plate", "wall_panel"), 2, 1, false, true, true),
+                   with(R(2240, 1280, 640, 640, 288, "floor_wood", "ceil_plate", "brick_red"), 2, 0, true, false, false),
+                   with(R(3264, 1088, 896, 1024, 320, "floor_tiles", "ceil_plate", "wall_panel"), 3, 1, true, true, false, true)};
+        L.rooms[1].north = true;
         out.push_back(L);
     }
     {
@@ -238,7 +261,7 @@ std::map<int, Built> BuildAll() {
             if (at != std::string::npos) s.erase(at, s.find('\n', at) - at + 1);
             at = s.find("light 2200 200");
             if (at != std::string::npos) s.erase(at, s.find('\n', at) - at + 1);
-            Place(&b.placements, Lift, 1, 0, false, {{2100, 4, 400}, {2100, 308, 400}});
+            Place(&b.placements, Lift, 1, 0, false, {{2116, 4, 400}, {2116, 308, 400}});
         }
         if (L.number == 7) {
             const RoomDef& arena = L.rooms[3];
