@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/core/Log.h"
+#include "game/core/Pak.h"
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
 #include "game/shell/Hud.h"
@@ -14,8 +15,8 @@ namespace {
 
 constexpr double TwoPi = 6.283185307179586;
 
-int Base(uint8_t mode)  { return mode % 20; }
-int Phase(uint8_t mode) { return mode / 20; }
+int ModeBase(uint8_t mode)  { return mode % 20; }
+int ModePhase(uint8_t mode) { return mode / 20; }
 
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
 {
@@ -71,7 +72,7 @@ void HealthColour(int32_t h, uint8_t* r, uint8_t* g, uint8_t* b)
 FadeLook FadeAt(uint8_t mode, int32_t t, int32_t health)
 {
     FadeLook fade;
-    const int phase = Phase(mode);
+    const int phase = ModePhase(mode);
     if (phase == 1) {
         int32_t a = 255 - t / 2;
         fade.visible = a > 0;
@@ -119,7 +120,7 @@ void Game::SetCamera()
         eye = {static_cast<float>(position[0]), 2290.0f, static_cast<float>(position[2])};
         at = {static_cast<float>(position[0]) + dir.x, 2200.0f, static_cast<float>(position[2]) + dir.z};
     } else {
-        eye = {static_cast<float>(position[0]), static_cast<float>(position[1] + eyeLift),
+        eye = {static_cast<float>(position[0]), static_cast<float>(position[1]),
                static_cast<float>(position[2])};
         at = {eye.x + dir.x, eye.y + dir.y, eye.z + dir.z};
     }
@@ -168,7 +169,7 @@ void Game::RenderFrame()
 {
     if (!device) return;
     if (!CheckDevice()) return;
-    if (Base(mode) != 0 && Base(mode) != 9) {
+    if (ModeBase(mode) != 0 && ModeBase(mode) != 9) {
         DrawMenuScreen();
         return;
     }
@@ -238,7 +239,7 @@ void Game::DrawHud()
         if (a) pe.DrawPanel(menu.fade, 0, Argb(a, 255, 0, 0), true);
     }
 
-    const bool hud = Base(mode) == 0 && gSettings.hud;
+    const bool hud = ModeBase(mode) == 0 && gSettings.hud;
     if (hud) {
         pe.DrawPanel(menu.hudBar, 0, 0, true);
         pe.DrawPanel(menu.crosshair, 1, 0, true);
@@ -289,4 +290,25 @@ void Game::DrawHud()
         pe.DrawText("Loading...", menu.font, w / 2, h / 3, grey, grey, grey, 1.0f, 1.333f, true);
         pe.EndText(true);
     }
+}
+
+void Game::CreateHudPanels()
+{
+    PanelEngine& pe = *menu.panels;
+    const int32_t w = gSettings.width, h = gSettings.height;
+    menu.hudBar = pe.CreatePanel(0, 46 - h, w, 46, 0xA0141432);
+
+    const int32_t s = static_cast<int32_t>(w * 0.00125 * 128);
+    FILE* pak = PakOpen("data\\objects.pak");
+    char name[32];
+    menu.flareCount = 0;
+    for (int n = 1; pak && n <= MaxFlareSprites; ++n) {
+        std::snprintf(name, sizeof name, "flare%d.bmp", n);
+        if (PakFind(pak, name) == 0) break;
+        uint8_t id = pe.CreatePanel(-s / 2, 2 * s / 3, s, 4 * s / 3, 0xAAFFFFFF);
+        if (id == NoPanel) break;
+        pe.SetPanelTexture(id, name, 0xFF000000, nullptr, false);
+        menu.flare[menu.flareCount++] = id;
+    }
+    PakClose(pak);
 }

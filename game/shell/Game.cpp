@@ -41,6 +41,10 @@ Game::~Game()
     LogInfo("Ukonceni programu - uklidime po sobe...");
     if (MusicOn() && audio.music) audio.music->StopMusic();
     DeleteLevelMap();
+    FreeCredits();
+    if (menu.panels) resourceHolders[static_cast<int>(ResourceSlot::Panels)] = nullptr;
+    delete menu.panels;
+    menu.panels = nullptr;
     FreeSounds(audio);                               // its rows only with sound on; sounds switched off go too
     DeleteMusic(audio);
     delete input;
@@ -60,6 +64,7 @@ bool Game::Init(window::Window* gameWindow)
     if (SoundOn()) InitSound(audio);                 // the game goes on without sound
     input = new Input;
     if (!input->Init(platform.input, window)) return false;
+    MenuInit();
     return true;
 }
 
@@ -69,17 +74,33 @@ bool Game::InitLevel()
     LogInfo("Inicializace hry:");
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Vytvareni objektu a ladovani textur...");
 
+    if (menu.panels && menu.hudBar == NoPanel) {
+        DrawLoadingScreen(0, "Panel");
+        CreateHudPanels();
+    }
+
     if (!levelMap) {
         DrawLoadingScreen(1, "Map");
         LoadStageMap();
+        stageStartScore = 0;
+        stageStartClock = 0;
     }
 
+    for (int i = 0; i < 3; ++i) position[i] = startPosition[i];
+    yaw = startYaw;
+    pitch = startPitch;
+    forwardSpeed = verticalSpeed = strafeSpeed = 0;
     health = startHealth;
     displayedHealth = startHealth;
 
     if (SoundOn() && !audio.soundsLoaded) {
         DrawLoadingScreen(2, "Sounds");
         LoadSounds(audio);
+    }
+
+    if (!lights.loaded) {
+        DrawLoadingScreen(4, "Lights");
+        LoadLights();
     }
 
     if (MusicOn() && !audio.music) {
@@ -90,6 +111,8 @@ bool Game::InitLevel()
     modeTimer = 0;
     ResetFrameClock(true);
     LogInfo("Inicializace hry OK.");
+    score = displayedScore = stageStartScore;
+    levelClock = stageStartClock;
     return true;
 }
 

@@ -18,8 +18,8 @@ constexpr int      StageChangeMs  = 250;
 constexpr uint32_t ClockWrapMs    = 3600000;        // an hour: the clock goes on from a minute
 constexpr uint32_t ClockWrapToMs  = 60000;
 
-int  Base(uint8_t mode)  { return mode % 20; }
-int  Phase(uint8_t mode) { return mode / 20; }
+int  ModeBase(uint8_t mode)  { return mode % 20; }
+int  ModePhase(uint8_t mode) { return mode / 20; }
 bool MusicOn()           { return gSettings.music != 0 && gSettings.music != 255; }
 
 // Displayed values follow the real ones by at least 1 per frame.
@@ -64,7 +64,7 @@ void Game::RunPass()
     while (window && window->PeekMessage(&message, false)) {
         if (!window->GetMessage(&message)) LogError("Nepovedlo se ziskat message.");
         window->DispatchMessage(message);
-        if (Base(mode) == 12 && modeTimer == 0) ResetFrameClock(false);
+        if (ModeBase(mode) == 12 && modeTimer == 0) ResetFrameClock(false);
     }
     if (quit) return;
 
@@ -76,12 +76,11 @@ void Game::RunPass()
     }
 
     BeginFrame();
-    const int32_t ft = frameClock.frameTime;
     StepDisplayedValues();
 
-    if (modeTimer > FadeMs && Phase(mode) == 1) mode = static_cast<uint8_t>(mode - 20);
-    if (modeTimer > StageChangeMs && Phase(mode) == 2 && nextMode == 9) ChangeStage();
-    if (modeTimer > FadeMs && Phase(mode) == 2) ChangeMode();
+    if (modeTimer > FadeMs && ModePhase(mode) == 1) mode = static_cast<uint8_t>(mode - 20);
+    if (modeTimer > StageChangeMs && ModePhase(mode) == 2 && nextMode == 9) ChangeStage();
+    if (modeTimer > FadeMs && ModePhase(mode) == 2) ChangeMode();
 
     UpdateStatistics();
 
@@ -100,7 +99,7 @@ void Game::RunPass()
         return;
     }
 
-    if (Base(mode) != 0 && Base(mode) != 9) {
+    if (ModeBase(mode) != 0 && ModeBase(mode) != 9) {
         UpdateMenu();                                // updates and draws the screen itself
         return;
     }
@@ -112,14 +111,13 @@ void Game::RunPass()
     if (input && input->KeyPressed(input::Key::Grave)) consoleOpen = !consoleOpen;
     // The console's own pass joins here once the console runs commands.
 
-    if (Base(mode) == 0 && input) {
+    if (ModeBase(mode) == 0 && input) {
         yaw += input->mouseX * 0.002;
         pitch -= input->mouseY * 0.002;
         RunSubSteps(frameClock.frameTime, [this](int32_t step) { UpdatePlayer(step); });
     }
-    (void)ft;
 
-    if (health == 0 && Phase(mode) != 2) {
+    if (health == 0 && ModePhase(mode) != 2) {
         mode = static_cast<uint8_t>(mode + 40);
         nextMode = 20;                               // playing, fading in from red
         modeTimer = 0;
@@ -142,6 +140,7 @@ void Game::AdvancePlayClocks()
     animationClock += static_cast<uint32_t>(ft);
     if (whiteFlash != 0 && whiteFlash < 30000) whiteFlash += ft;
     if (redFlash != 0 && redFlash < 30000) redFlash += ft;
+    AdvanceFireTimer(ft);
     // The combo timer joins here with the objects.
     if (levelClock >= ClockWrapMs) {
         previousLevelClock = ClockWrapToMs;
@@ -206,9 +205,9 @@ void Game::ChangeStage()
 void Game::ChangeMode()
 {
     LayoutScreen640 layout;
-    const int old = Base(mode);
+    const int old = ModeBase(mode);
     const uint8_t target = nextMode;
-    const int targetBase = Base(target);
+    const int targetBase = ModeBase(target);
 
     modeTimer = FadeMs;
     if (currentWeapon < MaxWeaponSounds && audio.weapon[currentWeapon]) audio.weapon[currentWeapon]->StopSound();
@@ -237,7 +236,16 @@ void Game::ChangeMode()
         lights.loaded = false;
         // The sky box textures and the objects are released here once they exist.
         stage = 1;
+        currentWeapon = static_cast<uint8_t>(menu.currentWeapon);
         InitLevel();
+    }
+    if (target == 6) {
+        // The summary screen reads the run as it ended.
+        menu.score = score;
+        menu.levelClock = levelClock;
+        menu.bonusTime = bonusTime;
+        menu.enemiesDown = false;
+        menu.cheatUsed = cheatUsed;
     }
     if (target == 5 || target == 6) {
         DeleteLevelMap();

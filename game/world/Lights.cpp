@@ -82,7 +82,7 @@ void Game::DrawFlares()
     PanelEngine& pe = *menu.panels;
     BspTree& tree = *levelMap->bsp;
     const int32_t ft = frameClock.frameTime;
-    const float eye[3] = {static_cast<float>(position[0]), static_cast<float>(position[1] + eyeLift),
+    const float eye[3] = {static_cast<float>(position[0]), static_cast<float>(position[1]),
                           static_cast<float>(position[2])};
     int drawnType = 0;
     for (uint16_t i = 0; i < lights.count; ++i) {

@@ -71,15 +71,16 @@ TEST(Torvmap, LightReachesOnlyWhereShadowRaysPass) {
             if (p.normal[1] < 0.5f) continue;
             const fmt::MapVertex& v = p.vertices[0];
             if (v.x < x0 || v.x > x1 || v.z < z0 || v.z > z1) continue;
+            float u0 = 1, u1 = 0, v0 = 1, v1 = 0;
             for (const fmt::MapVertex& c : p.vertices) {
-                int x = int(c.lu * 256), y = int(c.lv * 256);
-                x = std::min(x, 255); y = std::min(y, 255);
-                best = std::max(best, int(pages[p.lightmap].At(x, y)[0]));
+                u0 = std::min(u0, c.lu); u1 = std::max(u1, c.lu); v0 = std::min(v0, c.lv); v1 = std::max(v1, c.lv);
             }
+            for (int y = int(v0 * 256); y < int(v1 * 256); ++y)
+                for (int x = int(u0 * 256); x < int(u1 * 256); ++x) best = std::max(best, int(pages[p.lightmap].At(x, y)[0]));
         }
         return best;
     };
-    EXPECT_GT(floorLight(0, 400, 0, 400), 100);
+    EXPECT_GT(floorLight(0, 400, 0, 400), 100);   // right under the light
     EXPECT_EQ(floorLight(300, 800, 600, 1000), 10);  // ambient only: every shadow ray is blocked
 }
 

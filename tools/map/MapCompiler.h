@@ -6,7 +6,7 @@
 //   room X0 Y0 Z0 X1 Y1 Z1 FLOOR CEILING WEST EAST SOUTH NORTH
 //                                                         west = -x, east = +x, south = -z, north = +z
 //   light X Y Z R G B RADIUS FLARE                        colour 0..255, flare 1..10 or 0 for none
-//   ambient R G B                                         light everywhere, default 60 60 64
+//   ambient R G B                                         light everywhere, default 48 48 52
 //   texscale UNITS                                        world units per texture repeat, default 128
 //   start X Y Z                                           feet of the player
 //   goal X Y Z                                            centre of the exit
@@ -33,7 +33,7 @@ struct Light {
 struct StageSource {
     std::vector<Room>  rooms;
     std::vector<Light> lights;
-    int ambient[3] = {60, 60, 64};
+    int ambient[3] = {48, 48, 52};
     int texScale = 128;
     int start[3] = {}, goal[3] = {};
     int startLine = 0, goalLine = 0;                 // 0 = not given
