@@ -53,6 +53,7 @@ Game::~Game()
     device = nullptr;
     d3d = nullptr;                                   // the api belongs to the platform bundle
     LogInfo("Hotovo. Good bye!");
+    if (platform.clock && TimeClock() == platform.clock) SetTimeClock(nullptr);   // the clock may go with us
 }
 
 bool Game::Init(window::Window* gameWindow)
@@ -123,7 +124,7 @@ void Game::DrawLoadingScreen(int step, const char* caption)
     loadingText[length] = '\0';
     loadingCaption = caption;
 
-    if (mode == PlayingMode && nextMode == PlayingMode) return;
+    if (mode % 20 == PlayingMode && nextMode % 20 == PlayingMode) return;   // a restart after death, any phase
     if (!device) return;
 
     if (gSettings.clear == 2) {

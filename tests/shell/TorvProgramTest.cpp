@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/System.h"
+#include "tests/e2e/Driver.h"
 #include "tests/shell/TestPlatform.h"
 
 namespace {
@@ -20,9 +20,11 @@ TEST(TorvProgram, StartsUpAndShutsDownCleanly)
     s.height = 480;
     s.logging = 2;
     WriteSetupDat(s);
-    std::string torv = std::string(TORV_BINARY_DIR) + "/game/torv";
-    const char* argv[] = {torv.c_str(), nullptr};
-    ASSERT_EQ(sys::RealSystem()->RunAndWait(torv.c_str(), argv), 0);
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+    e2e::Torv torv;
+    ASSERT_TRUE(torv.Start(std::string(TORV_BINARY_DIR) + "/game/torv", "."));
+    ASSERT_TRUE(torv.Close());                       // the player closes the window
+    ASSERT_EQ(torv.WaitExit(20), 0);
 
     std::vector<std::string> rows = LogRows();
     ASSERT_FALSE(rows.empty());
