@@ -309,7 +309,7 @@ void Game::UpdateMenu()
                 if (click && item >= 1 && item <= 7) {
                     for (ShopItem& s : menu.shop) s.bought = 0;
                     level = item;
-                    // the weapon list is read again here once its loader is in the game
+                    LoadWeapons();                   // the prices follow the difficulty
                     MenuLeave(7);
                 } else if (click && item == 8) {
                     MenuLeave(17);
@@ -332,6 +332,7 @@ void Game::UpdateMenu()
                         menu.currentWeapon = 0;
                         for (int k = 2; k <= 5; ++k)
                             if (menu.shop[k].bought) menu.currentWeapon = k - 1;
+                        currentWeapon = uint8_t(menu.currentWeapon);
                         DeleteMusic(audio);
                     }
                     menu.shop[item - 1].bought = menu.shop[item - 1].bought ? 0 : 1;
