@@ -218,9 +218,9 @@ int HoverItem(const Game& g, int32_t x, int32_t y)
                 (g.scores.bestLevel[d] >= k || gSettings.allweapons))
                 hit = k;
     } else if (base == 7) {
-        const uint32_t budget = MenuBudget(g.scores, g.shopItems, g.difficulty, true);
+        const uint32_t budget = MenuBudget(g.scores, g.menu.shop, g.difficulty, true);
         for (int k = 1; k <= ShopItems; ++k)
-            if (Inside(ShopRect(k, w), x, y) && (budget >= g.shopItems[k - 1].price || g.shopItems[k - 1].bought)) hit = k;
+            if (Inside(ShopRect(k, w), x, y) && (budget >= g.menu.shop[k - 1].price || g.menu.shop[k - 1].bought)) hit = k;
     }
     return hit;
 }
@@ -307,7 +307,7 @@ void Game::UpdateMenu()
         } else if (base == 5) {
             if (steadyOrEntering) {
                 if (click && item >= 1 && item <= 7) {
-                    for (ShopItem& s : shopItems) s.bought = 0;
+                    for (ShopItem& s : menu.shop) s.bought = 0;
                     level = item;
                     LoadWeapons();
                     MenuLeave(7);
@@ -324,17 +324,17 @@ void Game::UpdateMenu()
                     if (item == 12) {
                         MenuLeave(0);
                         health = 100;
-                        int32_t maxHealth = shopItems[0].bought ? 110 : 100;
-                        if (shopItems[1].bought) maxHealth += 20;
-                        if (shopItems[6].bought) maxHealth += 30;
-                        if (shopItems[7].bought) maxHealth += 40;
+                        int32_t maxHealth = menu.shop[0].bought ? 110 : 100;
+                        if (menu.shop[1].bought) maxHealth += 20;
+                        if (menu.shop[6].bought) maxHealth += 30;
+                        if (menu.shop[7].bought) maxHealth += 40;
                         startHealth = maxHealth;
                         currentWeapon = 0;
                         for (int k = 2; k <= 5; ++k)
-                            if (shopItems[k].bought) currentWeapon = k - 1;
+                            if (menu.shop[k].bought) currentWeapon = k - 1;
                         DeleteMusic(audio);
                     }
-                    shopItems[item - 1].bought = shopItems[item - 1].bought ? 0 : 1;
+                    menu.shop[item - 1].bought = menu.shop[item - 1].bought ? 0 : 1;
                 } else if (in && in->KeyPressed(Escape)) {
                     menu.highlighted = -1;
                     MenuLeave(5);

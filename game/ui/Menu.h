@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/player/Player.h"
 #include "game/scores/Scores.h"
 #include "game/ui/PanelEngine.h"
 
@@ -39,6 +38,13 @@ struct CreditsReport {
 // last entry. With music forbidden (255) a "*mm" entry and everything up to the next "*" entry
 // are left out. Returns the number of lines written into lines (at most MaxCreditsLines).
 int ParseCredits(const char* data, size_t size, uint8_t musicSetting, CreditsLine* lines, CreditsReport* report);
+
+// The shop's bonus list entry (the weapon list reads it; the shop toggles it).
+struct ShopItem {
+    char     name[20];
+    uint16_t price;                                  // for the difficulty the list was read with
+    uint8_t  bought;
+};
 
 // Bonuses of the level-complete screen; the main loop adds the same ones to the score.
 struct LevelBonuses {
@@ -76,6 +82,8 @@ struct MenuState {
     CreditsLine* credits = nullptr;                  // MaxCreditsLines entries between Load and FreeCredits
     int          creditsCount = 0;
     float        scroll = 0.0f;                      // credits, pixels
+
+    ShopItem   shop[ShopItems] = {};                 // the bonus list, read with the weapons
 
     // The play values of the level-complete screen; the play code hands them over here.
     int32_t    score = 0;                            // level complete: the score before the bonuses

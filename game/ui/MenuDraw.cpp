@@ -183,16 +183,16 @@ bool Game::DrawMenuScreen()
                 text.Put(F, 0, buf, w / 10 + ((k - 1) % 4) * w / 5, 130 + ((k - 1) / 4) * w / 7, L, 1.0f, Tall);
             }
         text.Put(F, 0, "Total Score:", w / 3, h - 160, L, 1.0f, Tall, true);
-        std::snprintf(buf, sizeof buf, "%u", MenuBudget(scores, shopItems, d, false));
+        std::snprintf(buf, sizeof buf, "%u", MenuBudget(scores, menu.shop, d, false));
         text.Put(BF, 0, buf, w / 3, h - 140, L, 1.0f, Tall, true);
         break;
     }
     case 7: {
-        const uint32_t budget = MenuBudget(scores, shopItems, d, true);
+        const uint32_t budget = MenuBudget(scores, menu.shop, d, true);
         for (int k = 1; k <= ShopItems; ++k) {
             const uint8_t id = menu.shopPicture[k - 1];
             if (!id) continue;
-            const bool hl = k == menu.highlighted, bought = shopItems[k - 1].bought != 0;
+            const bool hl = k == menu.highlighted, bought = menu.shop[k - 1].bought != 0;
             uint32_t c = hl && bought ? 0xFFFFFFFF : hl ? 0xFF646464 : bought ? 0xFF0078FF : 0xAAFFFFFF;
             if (phase == 0 && t < 500) c = 0x01010101u * Byte((t + 3) / 3);
             if (phase == 2 && t < 500) c = 0x01010101u * Byte((512 - t) / 3);
@@ -202,16 +202,16 @@ bool Game::DrawMenuScreen()
         text.Put(F, 0, DifficultyText[d], 250, 50, L, 1.0f, Tall);
         if (phase == 0 && t > 500)
             for (int k = 1; k <= ShopItems; ++k) {
-                const ShopItem& s = shopItems[k - 1];
+                const ShopItem& s = menu.shop[k - 1];
                 if (!s.price) continue;
                 std::snprintf(buf, sizeof buf, "%d", s.price);
                 const bool affordable = budget >= s.price || s.bought;
                 text.Put(BF, 0, buf, ((k - 1) % 6) * w / 7 + w / 16 + w / 14, ((k - 1) / 6) * w / 7 + 115,
                          affordable ? 255 : 150, 0.25f, 0.3333f, true);
             }
-        if (menu.highlighted >= 1 && menu.highlighted <= ShopItems && !shopItems[menu.highlighted - 1].bought) {
+        if (menu.highlighted >= 1 && menu.highlighted <= ShopItems && !menu.shop[menu.highlighted - 1].bought) {
             const int k = menu.highlighted;
-            text.Put(F, 0, shopItems[k - 1].name, ((k - 1) % 6) * w / 7 + w / 16 + w / 14,
+            text.Put(F, 0, menu.shop[k - 1].name, ((k - 1) % 6) * w / 7 + w / 16 + w / 14,
                      ((k - 1) / 6) * w / 7 + w / 25 + 130, L, 0.5f, 0.6667f, true);
         }
         text.Put(F, 0, "Total Score:", w / 3, h - 160, L, 1.0f, Tall, true);

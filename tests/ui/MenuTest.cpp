@@ -196,7 +196,7 @@ TEST(LevelSelect, ALevelBeyondTheBestReachedIsGreyAndCannotBeChosen)
     ASSERT_TRUE(rig.Ok());
     rig.game->difficulty = 1;
     rig.game->scores.bestLevel[1] = 2;
-    rig.game->shopItems[3].bought = 1;
+    rig.game->menu.shop[3].bought = 1;
     rig.Enter(5);
     auto [x3, y3] = LevelCentre(3);
     rig.game->pointerX = x3;
@@ -228,7 +228,7 @@ TEST(LevelSelect, ALevelBeyondTheBestReachedIsGreyAndCannotBeChosen)
     EXPECT_EQ(rig.game->level, 2);
     EXPECT_EQ(rig.game->mode, 45);
     EXPECT_EQ(rig.game->nextMode, 7);
-    EXPECT_EQ(rig.game->shopItems[3].bought, 0);
+    EXPECT_EQ(rig.game->menu.shop[3].bought, 0);
 
     MenuRig cheat;
     ASSERT_TRUE(cheat.Ok());
@@ -267,9 +267,9 @@ void StockShop(Game& g)
 {
     const uint16_t prices[12] = {300, 800, 200, 400, 600, 900, 500, 700, 100, 100, 100, 0};
     for (int k = 0; k < 12; ++k) {
-        std::snprintf(g.shopItems[k].name, sizeof g.shopItems[k].name, "Item %d", k);
-        g.shopItems[k].price = prices[k];
-        g.shopItems[k].bought = 0;
+        std::snprintf(g.menu.shop[k].name, sizeof g.menu.shop[k].name, "Item %d", k);
+        g.menu.shop[k].price = prices[k];
+        g.menu.shop[k].bought = 0;
     }
     g.scores.best[20] = 600;                         // Hardcore levels 1 and 2
     g.scores.best[21] = 400;
@@ -281,7 +281,7 @@ TEST(Shop, BudgetPricesAndToggles)
     ASSERT_TRUE(rig.Ok());
     StockShop(*rig.game);
     rig.Enter(7);
-    EXPECT_EQ(MenuBudget(rig.game->scores, rig.game->shopItems, 2, true), 1000u);
+    EXPECT_EQ(MenuBudget(rig.game->scores, rig.game->menu.shop, 2, true), 1000u);
 
     auto hover = [&](int k) {
         auto [x, y] = ShopCentre(k);
@@ -293,16 +293,16 @@ TEST(Shop, BudgetPricesAndToggles)
     EXPECT_EQ(hover(2), 2);                          // 800 within 1000
     auto [x1, y1] = ShopCentre(1);
     rig.ClickAt(x1, y1);                             // buys item 0 for 300
-    EXPECT_EQ(rig.game->shopItems[0].bought, 1);
-    EXPECT_EQ(MenuBudget(rig.game->scores, rig.game->shopItems, 2, true), 700u);
+    EXPECT_EQ(rig.game->menu.shop[0].bought, 1);
+    EXPECT_EQ(MenuBudget(rig.game->scores, rig.game->menu.shop, 2, true), 700u);
     EXPECT_EQ(hover(2), -1);                         // 800 no longer covered
     auto [x2, y2] = ShopCentre(2);
     rig.ClickAt(x2, y2);
-    EXPECT_EQ(rig.game->shopItems[1].bought, 0);
+    EXPECT_EQ(rig.game->menu.shop[1].bought, 0);
     EXPECT_EQ(hover(1), 1);                          // bought ones stay hoverable
     rig.ClickAt(x1, y1);                             // sells it again
-    EXPECT_EQ(rig.game->shopItems[0].bought, 0);
-    EXPECT_EQ(MenuBudget(rig.game->scores, rig.game->shopItems, 2, true), 1000u);
+    EXPECT_EQ(rig.game->menu.shop[0].bought, 0);
+    EXPECT_EQ(MenuBudget(rig.game->scores, rig.game->menu.shop, 2, true), 1000u);
     EXPECT_EQ(rig.game->mode, 7);
 }
 
@@ -312,10 +312,10 @@ TEST(Shop, PictureTwelveStartsTheLevelWithWhatWasBought)
     ASSERT_TRUE(rig.Ok());
     StockShop(*rig.game);
     Game& g = *rig.game;
-    g.shopItems[0].bought = 1;                            // +10
-    g.shopItems[6].bought = 1;                            // +30
-    g.shopItems[2].bought = 1;                            // weapon 1
-    g.shopItems[3].bought = 1;                            // weapon 2
+    g.menu.shop[0].bought = 1;                            // +10
+    g.menu.shop[6].bought = 1;                            // +30
+    g.menu.shop[2].bought = 1;                            // weapon 1
+    g.menu.shop[3].bought = 1;                            // weapon 2
     rig.Enter(7);
     rig.game->health = 40;
     auto [x, y] = ShopCentre(12);
@@ -325,7 +325,7 @@ TEST(Shop, PictureTwelveStartsTheLevelWithWhatWasBought)
     EXPECT_EQ(rig.game->health, 100);
     EXPECT_EQ(rig.game->startHealth, 140);
     EXPECT_EQ(rig.game->currentWeapon, 2);
-    EXPECT_EQ(g.shopItems[11].bought, 1);                 // toggled like any other picture
+    EXPECT_EQ(g.menu.shop[11].bought, 1);                 // toggled like any other picture
 }
 
 TEST(Shop, PictureTwelveNeedsItsPriceCovered)
@@ -333,12 +333,12 @@ TEST(Shop, PictureTwelveNeedsItsPriceCovered)
     MenuRig rig;
     ASSERT_TRUE(rig.Ok());
     StockShop(*rig.game);
-    rig.game->shopItems[11].price = 2000;
+    rig.game->menu.shop[11].price = 2000;
     rig.Enter(7);
     auto [x, y] = ShopCentre(12);
     rig.ClickAt(x, y);
     EXPECT_EQ(rig.game->mode, 7);
-    EXPECT_EQ(rig.game->shopItems[11].bought, 0);
+    EXPECT_EQ(rig.game->menu.shop[11].bought, 0);
     rig.Press(key::Escape);
     EXPECT_EQ(rig.game->mode, 47);
     EXPECT_EQ(rig.game->nextMode, 5);
