@@ -231,7 +231,7 @@ void Game::UpdatePlayer(int dt)
     if (input->KeyPressed(input::Key::Escape)) RequestInGameMenu();
 
     // 8. Forward and backward.
-    const double speedLimit = shopItems[8].bought ? 1.2 : 1.0;
+    const double speedLimit = menu.shop[8].bought ? 1.2 : 1.0;
     if (input->KeyDown(input::Key::Up) || (letters && input->KeyDown(input::Key::W))) {
         forwardSpeed += dt * 0.02;
         if (forwardSpeed > speedLimit) forwardSpeed = speedLimit;

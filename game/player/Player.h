@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/ui/Menu.h"            // ShopItem: the bonus list lives in the menu state
+
 class BspTree;
 struct BspPlane;
 
 constexpr int      MaxWeapons      = 5;
-constexpr int      ShopItemCount   = 12;
+constexpr int      ShopItemCount   = ShopItems;      // the bonus list, menu.shop
 constexpr int      WeaponNameBytes = 20;             // 19 characters and the NUL
 constexpr int      HudMessageBytes = 72;             // 71 characters and the NUL
 constexpr float    PlayerRadius    = 15.0f;          // half the box width; the box also reaches 15 above the eye
@@ -30,17 +32,11 @@ struct WeaponDef {
     char     name[WeaponNameBytes] = {};
 };
 
-struct ShopItem {
-    char     name[WeaponNameBytes] = {};             // one word, or two joined by a space
-    uint8_t  bought = 0;                             // set and cleared by the shop
-    uint16_t price  = 0;                             // for the difficulty in force at reading
-};
-
 // What one reading of zbrane.txt produced. Rows for bad data are written while parsing.
 struct WeaponList {
     WeaponDef weapons[MaxWeapons];
     uint8_t   weaponCount = 0;
-    ShopItem  items[ShopItemCount];
+    ShopItem  items[ShopItemCount] = {};             // names and prices; bought 0
     uint8_t   itemCount = 0;                         // 12 when the bonus list was whole
 };
 

@@ -207,8 +207,8 @@ void Game::LoadWeapons()
     for (int i = 0; i < MaxWeapons; ++i) weapons[i] = list.weapons[i];
     weaponCount = list.weaponCount;
     for (int i = 0; i < list.itemCount; ++i) {
-        std::memcpy(shopItems[i].name, list.items[i].name, sizeof shopItems[i].name);
-        shopItems[i].price = list.items[i].price;
+        std::memcpy(menu.shop[i].name, list.items[i].name, sizeof menu.shop[i].name);
+        menu.shop[i].price = list.items[i].price;
     }
     if (currentWeapon >= MaxWeapons) currentWeapon = 0;
 
@@ -236,7 +236,7 @@ void Game::SelectWeapon(int weapon)
 {
     if (weapon < 0 || weapon >= MaxWeapons) return;
     const int item = WeaponShopItem(weapon);
-    if (item >= 0 && !shopItems[item].bought && !gSettings.allweapons) {
+    if (item >= 0 && !menu.shop[item].bought && !gSettings.allweapons) {
         ShowHudMessage(WeaponMissingMessages[weapon], false);
         return;
     }

@@ -142,7 +142,6 @@ public:
     WeaponDef weapons[MaxWeapons];
     uint8_t   weaponCount = 0;
     uint8_t   currentWeapon = 0;
-    ShopItem  shopItems[ShopItemCount];              // the bonus list; the shop sets the bought flags
     int32_t   fireTimer = 0;                         // 0 never fired; a shot sets 1; the loop advances 1-29999
     double    recoil = 0;                            // radians added to the pitch by the camera
     uint32_t  shotsFired = 0;                        // shots since start
