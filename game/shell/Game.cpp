@@ -41,6 +41,10 @@ Game::~Game()
     LogInfo("Ukonceni programu - uklidime po sobe...");
     if (MusicOn() && audio.music) audio.music->StopMusic();
     DeleteLevelMap();
+    FreeCredits();
+    if (menu.panels) resourceHolders[static_cast<int>(ResourceSlot::Panels)] = nullptr;
+    delete menu.panels;
+    menu.panels = nullptr;
     FreeSounds(audio);                               // its rows only with sound on; sounds switched off go too
     DeleteMusic(audio);
     delete input;
@@ -60,6 +64,7 @@ bool Game::Init(window::Window* gameWindow)
     if (SoundOn()) InitSound(audio);                 // the game goes on without sound
     input = new Input;
     if (!input->Init(platform.input, window)) return false;
+    MenuInit();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "game/core/Timing.h"
 #include "game/device/DeviceResources.h"
 #include "game/scores/Scores.h"
+#include "game/ui/Menu.h"
 #include "platform/Platform.h"
 
 class Input;
@@ -114,6 +115,24 @@ public:
     // ==== ui: panels, fonts, menus ============================================================
     int32_t pointerX = 0;                            // menu pointer, screen centre at start
     int32_t pointerY = 0;
+    MenuState menu;                                  // panel engine, panel ids, highlights, credits
+
+    bool MenuInit();                                 // panel engine, fonts, pointer, pictures; true
+    void SetMainMenuItems();                         // "Back to game" only with a loaded game
+    void UpdateMenu();                               // one frame of a menu mode; draws it at its end
+    bool DrawMenuScreen();                           // the current screen; true when 320 x 240 was laid out at 640
+    void LoadCredits();                              // credits.txt into menu.credits, scroll 0
+    void FreeCredits();
+    void CreateEndPanel();                           // "theend.jpg" panel for the ending, once
+    void LayoutMenuPanels();                         // every panel for the current screen size
+    void MenuPictures(const char* left, const char* right);   // both halves' textures (no key, reduced)
+    void MenuLayoutHalves();                         // left and right pictures on the screen halves, fade full screen
+    void MenuLeave(uint8_t target);                  // leaving phase towards target, unless leaving already
+    bool OptionsClick(int item);                     // options item clicked; true: a new screen size to apply
+    void ApplyDisplayChange();                       // pending size, device restore, layout, setup.dat
+    void NameEntry();                                // keys of the name entry
+    void UpdatePresentation(bool confirm);           // timing of level complete, credits, intro, ending
+    void RenderMenuFrame();                          // device check, then DrawMenuScreen
 
     // ==== audio: sounds and music =============================================================
     AudioState audio;                                // sound device, sound table, music player, last track

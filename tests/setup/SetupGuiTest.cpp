@@ -112,7 +112,7 @@ bool StartPrivateDisplay()
     if (g_xvfb == 0) {
         dup2(fds[1], 3);
         if (fds[0] != 3) close(fds[0]);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x640x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x640x24", "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
         _exit(127);
     }

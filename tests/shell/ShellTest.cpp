@@ -10,6 +10,7 @@
 #include "game/shell/WinMain.h"
 #include "tests/device/CapsRows.h"
 #include "tests/shell/TestPlatform.h"
+#include "tests/ui/MenuRows.h"
 
 namespace {
 
@@ -83,7 +84,9 @@ TEST_F(ShellTest, AWholeStartUpAndShutDownOnTheRecordingDevice)
     EXPECT_EQ(gGame, nullptr);
     Settings shown = QuietSettings();
     EXPECT_EQ(LogRows(), Join({SummaryRows(shown), {"Inicializace..."}, Direct3DRows(tp.graphics.config), InputInitRows,
-                               {"Ukonceni programu - uklidime po sobe...", "Fuckovani mysky...",
+                               MenuInitRowsWithoutArchives(1024, 768),
+                               {"Ukonceni programu - uklidime po sobe..."}, PanelShutDownRows(),
+                               {"Fuckovani mysky...",
                                 "Fuckovani klavesnice...", "DirectInput uvolnen.", "Hotovo. Good bye!"}}));
     EXPECT_EQ(tp.window.ClassName(), "Torv");
     EXPECT_EQ(tp.window.Title(), ":: torv ::");

@@ -187,4 +187,18 @@ TEST(DemoTexts, EffectsMatchTheNumbersTheGameUses) {
         }
     }
     EXPECT_TRUE(boss);
+
+    // Placed effects that never stop hold an emitter each for the whole stage; leave most of the
+    // twenty for the fighting.
+    for (int level = 1; level <= 7; ++level) {
+        std::vector<std::string> s = fmt::Tokens(Text(o, "level" + std::to_string(level) + ".txt"));
+        std::map<int, int> endless;
+        for (size_t i = 0; i + 5 < s.size(); ++i) {
+            if (s[i] != "efekt") continue;
+            size_t e = size_t(std::atoi(s[i + 1].c_str()));
+            ASSERT_LT(e, effects.size());
+            for (int p : list(effects[e], "particles")) endless[std::atoi(s[i + 5].c_str())] += First(particles[size_t(p)], "delka", 31000) >= 31000;
+        }
+        for (auto [stage, n] : endless) EXPECT_LE(n, 8) << "level " << level << " stage " << stage;
+    }
 }

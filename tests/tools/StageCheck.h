@@ -166,8 +166,8 @@ inline void CheckStage(const mapc::StageSource& src, const Files& f, const std::
         }
     }
     ASSERT_FALSE(inside.empty());
-    int clearLines = 0;
-    for (int n = 0; n < samples * 4; ++n) {
+    int clearLines = 0, crossLines = 0;
+    for (int n = 0; n < samples * 40 && (n < samples * 4 || crossLines < samples); ++n) {
         const auto& a = inside[size_t(rng() % inside.size())];
         const auto& b = inside[size_t(rng() % inside.size())];
         float d = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
@@ -184,6 +184,7 @@ inline void CheckStage(const mapc::StageSource& src, const Files& f, const std::
         if (!clear) continue;
         ++clearLines;
         int la = fmt::BspLocateLeaf(f.bsp, a[0], a[1], a[2]), lb = fmt::BspLocateLeaf(f.bsp, b[0], b[1], b[2]);
+        crossLines += la != lb;
         EXPECT_EQ(f.pvs[size_t(la) * L + size_t(lb)], 1) << "leaves " << la << " and " << lb << " see each other";
         if (deep) {
             EXPECT_TRUE(mapc::SegmentClear(f.bsp, a.data(), b.data()))

@@ -58,7 +58,7 @@ bool MakeTexts(Output* out, std::string* error) {
 
     std::vector<fmt::WeaponText> weapons = {
         {"Pistol", 350, 100, 5000, 0, 0, PistolFlash, BulletHit, 3, 0},
-        {"Flamethrower", 90, 40, 700, 0, 1, FlamerFlash, FlameHit, 0, 0},
+        {"Flamethrower", 120, 50, 700, 0, 1, FlamerFlash, FlameHit, 0, 0},
         {"Shotgun", 900, 260, 1500, 0, 0, ShotgunFlash, BulletHit, 8, 4},
         {"Uzi", 110, 55, 4000, 0, 0, UziFlash, BulletHit, 2, 0},
         {"Bazooka", 1500, 300, 8000, 0, 0, BazookaFlash, Explosion, 12, 8},
@@ -86,7 +86,7 @@ bool MakeTexts(Output* out, std::string* error) {
         P(90, 900, {120, 255, 120}, 255, {0, 120, 40}, 0, 6, 2, {0, 0.8f, 0}, 60, 0, 500, 5, 1),       // 6 heal sparkles
         P(90, 900, {255, 230, 80}, 255, {255, 120, 0}, 0, 6, 2, {0, 0.8f, 0}, 60, 0, 500, 5, 1),       // 7 score sparkles
         P(70, 350, {255, 200, 80}, 255, {255, 30, 0}, 0, 16, 4, {0, 0, 0}, 15, 0, 4000, 3, 1),         // 8 fireball trail
-        P(70, 500, {255, 220, 120}, 255, {200, 30, 0}, 0, 6, 34, {0, 0, 0}, 35, 0, 350, 3, 1),         // 9 flame stream
+        P(90, 500, {255, 220, 120}, 255, {200, 30, 0}, 0, 6, 34, {0, 0, 0}, 35, 0, 200, 3, 1),         // 9 flame stream
         P(250, 90, {255, 255, 200}, 255, {255, 160, 40}, 0, 7, 2, {0, 0, 0}, 10, 0, 50, 5, 1),         // 10 small flash
         P(160, 300, {255, 240, 200}, 255, {255, 140, 40}, 0, 3, 1, {0, 0.3f, 0}, 120, 4, 80, 1, 1),    // 11 impact sparks
         P(60, 700, {150, 140, 120}, 140, {100, 90, 80}, 0, 4, 16, {0, 0.15f, 0}, 30, 0, 120, 2, 0),    // 12 wall dust

@@ -138,11 +138,13 @@ Built BuildLevel(const LevelDef& L) {
             Place(&b.placements, Barrel, s1, s2, false, {{r.x0 + r.w / 2, y, r.z0 + 60}});
             Place(&b.placements, Barrel, s1, s2, false, {{r.x0 + r.w / 2 + 50, y, r.z0 + 64}});
         }
-        // Torches in two corners.
+        // A torch in one corner. Placed effects never stop and the game has twenty emitters for
+        // everything, so a stage keeps most of them for the fighting: one torch a room, and
+        // steam only in rooms with a barrel.
         for (int s : {s1, s2})
             if (s) {
                 b.placements.effects.push_back({13, r.x0 + 60, r.y + 100, r.z0 + 60, s});
-                b.placements.effects.push_back({14, r.x0 + r.w - 60, r.y + 10, r.z0 + r.d - 60, s});
+                if (r.barrel) b.placements.effects.push_back({14, r.x0 + r.w - 60, r.y + 10, r.z0 + r.d - 60, s});
             }
     }
     for (int after : L.doors) {
@@ -259,7 +261,7 @@ std::map<int, Built> BuildAll() {
             if (at != std::string::npos) s.erase(at, s.find('\n', at) - at + 1);
             at = s.find("light 2200 200");
             if (at != std::string::npos) s.erase(at, s.find('\n', at) - at + 1);
-            Place(&b.placements, Lift, 1, 0, false, {{2100, 4, 400}, {2100, 308, 400}});
+            Place(&b.placements, Lift, 1, 0, false, {{2116, 4, 400}, {2116, 308, 400}});
         }
         if (L.number == 7) {
             const RoomDef& arena = L.rooms[3];

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace mapc {
@@ -387,6 +389,66 @@ void LightAt(const StageSource& src, const fmt::BspFile& bsp, const float p[3], 
     for (int c = 0; c < 3; ++c) out[c] = std::min(255.0f, out[c]);
 }
 
+
+// Portal flow for the PVS: a leaf is visible from a source portal when some straight line through
+// the source, every portal on the way and the target can exist. Each target portal is clipped by
+// the source's plane and by separating planes between the source and the portal last passed;
+// tolerances only ever keep more, so the result never hides a leaf a line reaches.
+using Poly = std::vector<std::array<double, 3>>;
+
+struct PlaneD { double n[3], d; };
+
+double Dist(const PlaneD& p, const std::array<double, 3>& v) { return p.n[0] * v[0] + p.n[1] * v[1] + p.n[2] * v[2] + p.d; }
+
+// Keeps the part of poly with distance >= -eps.
+Poly ClipFront(const Poly& poly, const PlaneD& pl, double eps) {
+    Poly out;
+    size_t n = poly.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto& a = poly[i];
+        const auto& b = poly[(i + 1) % n];
+        double da = Dist(pl, a), db = Dist(pl, b);
+        if (da >= -eps) out.push_back(a);
+        if ((da >= -eps) != (db >= -eps)) {
+            double t = (da + eps) / (da - db);
+            out.push_back({a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t});
+        }
+    }
+    if (out.size() < 3) out.clear();
+    return out;
+}
+
+// Clips target by the planes through an edge of source and a corner of pass that have the source
+// behind and the pass in front.
+Poly ClipToSeparators(const Poly& source, const Poly& pass, Poly target, double eps) {
+    for (size_t i = 0; i < source.size() && !target.empty(); ++i) {
+        const auto& v1 = source[i];
+        const auto& v2 = source[(i + 1) % source.size()];
+        for (const auto& w : pass) {
+            double e1[3] = {v2[0] - v1[0], v2[1] - v1[1], v2[2] - v1[2]}, e2[3] = {w[0] - v1[0], w[1] - v1[1], w[2] - v1[2]};
+            PlaneD pl{{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]}, 0};
+            double len = std::sqrt(pl.n[0] * pl.n[0] + pl.n[1] * pl.n[1] + pl.n[2] * pl.n[2]);
+            if (len < 1e-6) continue;
+            for (double& c : pl.n) c /= len;
+            pl.d = -(pl.n[0] * v1[0] + pl.n[1] * v1[1] + pl.n[2] * v1[2]);
+            int side = 0;
+            for (const auto& s : source) {
+                double d = Dist(pl, s);
+                if (d < -eps) { side = -1; break; }
+                if (d > eps) { side = 1; break; }
+            }
+            if (side == 0) continue;                 // the source lies in this plane
+            if (side > 0) { for (double& c : pl.n) c = -c; pl.d = -pl.d; }
+            bool separates = true;
+            for (const auto& q : pass) separates = separates && Dist(pl, q) >= -eps;
+            if (!separates) continue;
+            target = ClipFront(target, pl, eps);
+            if (target.empty()) break;
+        }
+    }
+    return target;
+}
+
 } // namespace
 
 bool SegmentClear(const fmt::BspFile& bsp, const float a[3], const float b[3]) {
@@ -567,25 +629,46 @@ bool CompileStage(const StageSource& src, CompiledStage* out, std::string* error
         float pBehind = q.dir > 0 ? p.lo[q.axis] - q.coord : q.coord - p.hi[q.axis];
         return qFront > 0 && pBehind < 0;
     };
+    auto polyOf = [](const Portal& p) {
+        int u = p.axis == 0 ? 1 : 0, v = p.axis == 2 ? 1 : 2;
+        Poly poly;
+        const double corner[4][2] = {{p.lo[u], p.lo[v]}, {p.hi[u], p.lo[v]}, {p.hi[u], p.hi[v]}, {p.lo[u], p.hi[v]}};
+        for (const auto& c : corner) {
+            std::array<double, 3> q{};
+            q[size_t(p.axis)] = p.coord; q[size_t(u)] = c[0]; q[size_t(v)] = c[1];
+            poly.push_back(q);
+        }
+        return poly;
+    };
+    std::vector<Poly> shapes;
+    for (const Portal& p : portals) shapes.push_back(polyOf(p));
     out->pvs.assign(leaves * leaves, 0);
-    std::vector<int> seen(leaves, -1), stack;
+    std::vector<uint8_t> onPath(leaves, 0);
     for (size_t i = 0; i < leaves; ++i) {
         out->pvs[i * leaves + i] = 1;
         for (int pi : leaving[i]) {
             const Portal& p = portals[size_t(pi)];
-            stack.assign(1, p.to);
-            seen[size_t(p.to)] = pi;
-            while (!stack.empty()) {
-                int leaf = stack.back();
-                stack.pop_back();
+            PlaneD front{{0, 0, 0}, 0};
+            front.n[p.axis] = p.dir;
+            front.d = -double(p.dir) * p.coord;
+            // Depth-first through the leaves a line from the source portal can enter; a straight
+            // line enters each convex leaf once, so a leaf is never twice on one path.
+            std::function<void(int, const Poly&, bool)> flow = [&](int leaf, const Poly& pass, bool first) {
                 out->pvs[i * leaves + size_t(leaf)] = 1;
+                onPath[size_t(leaf)] = 1;
                 for (int qi : leaving[size_t(leaf)]) {
                     const Portal& q = portals[size_t(qi)];
-                    if (seen[size_t(q.to)] == pi || !mightSee(p, q)) continue;
-                    seen[size_t(q.to)] = pi;
-                    stack.push_back(q.to);
+                    if (onPath[size_t(q.to)] || q.to == int(i) || !mightSee(p, q)) continue;
+                    Poly target = ClipFront(shapes[size_t(qi)], front, 0.01);
+                    if (!first && !target.empty()) target = ClipToSeparators(shapes[size_t(pi)], pass, target, 0.01);
+                    if (target.empty()) continue;
+                    flow(q.to, target, false);
                 }
-            }
+                onPath[size_t(leaf)] = 0;
+            };
+            onPath[i] = 1;
+            flow(p.to, shapes[size_t(pi)], true);
+            onPath[i] = 0;
         }
     }
     size_t ones = 0;
