@@ -35,27 +35,6 @@ Rgb ToRgb(uint32_t argb) { return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0
                                          << want.g << ", " << want.b << ")";
 }
 
-// Textures a little dark and lightmaps a little over mid-grey, so add-signed 2x stays unsaturated.
-Stage RenderStage()
-{
-    Stage s = TwoRooms();
-    for (int x = 0; x < 256; ++x)
-        for (int y = 0; y < 256; ++y) {
-            uint8_t* a = s.lightmaps[0].At(x, y);
-            a[0] = a[1] = a[2] = 150;
-            uint8_t* b = s.lightmaps[1].At(x, y);
-            b[0] = b[1] = b[2] = 140;
-        }
-    return s;
-}
-
-std::vector<fmt::PakEntry> RenderTextures()
-{
-    return {{"stena.tga", SolidImage(8, 8, 100, 40, 40, "tga")},
-            {"chodba.bmp", SolidImage(8, 8, 40, 100, 40, "bmp")},
-            {"stenab.bmp", SolidImage(8, 8, 40, 40, 100, "bmp")}};
-}
-
 // Points of the picture (x, y from the top left) and what covers them.
 constexpr uint32_t WallAX = 160, WallAY = 30;        // A's east wall above the opening
 constexpr uint32_t FarBX = 160, FarBY = 104;         // B's east wall, through the corridor
@@ -88,7 +67,7 @@ protected:
         gCard.addsigned2x = caps.opAddSigned2x && gCard.multitexture;
         ASSERT_TRUE(gCard.multitexture && gCard.addsigned2x) << "this backend offers both lightmap paths";
         DefaultStates();
-        WriteTextures(RenderTextures());
+        WriteTextures(LitTextures());
     }
     void TearDown() override
     {
@@ -177,7 +156,7 @@ protected:
 // steps of rounding (3 per channel), and at most 0.5 % of them (triangle edges) by more.
 TEST_F(SceneRender, LitRoomMatchesTheReferencePicture)
 {
-    Load(RenderStage());
+    Load(LitStage());
     std::vector<uint32_t> px = Frame();
     // Add-signed 2x of texture and lightmap: (t + l - 127.5) x 2 per channel.
     EXPECT_TRUE(Near(At(px, WallAX, WallAY), {245, 125, 125}));
@@ -205,7 +184,7 @@ TEST_F(SceneRender, LitRoomMatchesTheReferencePicture)
 
 TEST_F(SceneRender, WithLightsOffTheRoomIsDarker)
 {
-    Load(RenderStage());
+    Load(LitStage());
     std::vector<uint32_t> lit = Frame();
     gSettings.lights = 0;
     std::vector<uint32_t> dark = Frame();
@@ -223,7 +202,7 @@ TEST_F(SceneRender, TwoPassesAddTheDarkenedLightmapsToTheDarkenedTextures)
 {
     gCard.multitexture = false;                      // a one-stage card: lightmaps lowered by 60 at load
     gCard.addsigned2x = false;
-    Load(RenderStage());
+    Load(LitStage());
     std::vector<uint32_t> px = Frame();
     // texture × 180/255 + (lightmap − 60)
     EXPECT_TRUE(Near(At(px, WallAX, WallAY), {161, 118, 118}, 4));
@@ -232,7 +211,7 @@ TEST_F(SceneRender, TwoPassesAddTheDarkenedLightmapsToTheDarkenedTextures)
 
 TEST_F(SceneRender, ARoomThePvsHidesIsAbsent)
 {
-    Stage s = RenderStage();
+    Stage s = LitStage();
     Load(s);
     std::vector<uint32_t> all = Frame();
     EXPECT_TRUE(Near(At(all, FarBX, FarBY), {105, 105, 225}));
