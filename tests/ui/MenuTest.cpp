@@ -311,11 +311,11 @@ TEST(Shop, PictureTwelveStartsTheLevelWithWhatWasBought)
     MenuRig rig;
     ASSERT_TRUE(rig.Ok());
     StockShop(*rig.game);
-    MenuState& m = rig.game->menu;
-    m.shop[0].bought = 1;                            // +10
-    m.shop[6].bought = 1;                            // +30
-    m.shop[2].bought = 1;                            // weapon 1
-    m.shop[3].bought = 1;                            // weapon 2
+    Game& g = *rig.game;
+    g.menu.shop[0].bought = 1;                            // +10
+    g.menu.shop[6].bought = 1;                            // +30
+    g.menu.shop[2].bought = 1;                            // weapon 1
+    g.menu.shop[3].bought = 1;                            // weapon 2
     rig.Enter(7);
     rig.game->health = 40;
     auto [x, y] = ShopCentre(12);
@@ -324,8 +324,8 @@ TEST(Shop, PictureTwelveStartsTheLevelWithWhatWasBought)
     EXPECT_EQ(rig.game->nextMode, 0);
     EXPECT_EQ(rig.game->health, 100);
     EXPECT_EQ(rig.game->startHealth, 140);
-    EXPECT_EQ(m.currentWeapon, 2);
-    EXPECT_EQ(m.shop[11].bought, 1);                 // toggled like any other picture
+    EXPECT_EQ(rig.game->currentWeapon, 2);
+    EXPECT_EQ(g.menu.shop[11].bought, 1);                 // toggled like any other picture
 }
 
 TEST(Shop, PictureTwelveNeedsItsPriceCovered)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/core/Settings.h"
+#include "game/core/Timing.h"
 #include "game/input/Input.h"
 #include "game/shell/Game.h"
 #include "tests/core/LogRows.h"
@@ -173,6 +174,7 @@ struct MenuRig {
     {
         delete game;
         gGame = nullptr;
+        SetTimeClock(nullptr);                       // the harness's clock goes with it
         gSettings = SettingsDefaults();
     }
     bool Ok() const { return game != nullptr; }
