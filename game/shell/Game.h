@@ -13,6 +13,7 @@
 #include "game/core/Base.h"
 #include "game/core/Timing.h"
 #include "game/device/DeviceResources.h"
+#include "game/player/Player.h"
 #include "game/scores/Scores.h"
 #include "game/ui/Menu.h"
 #include "platform/Platform.h"
@@ -104,7 +105,48 @@ public:
     int32_t startHealth     = 100;
     float   eyeHeight       = 90.0f;                 // eye above the feet, world units
 
+    void UpdatePlayer(int dt);                       // one step of at most 17 ms: movement, weapon, exit
+    void PushOut(double ox, double oy, double oz, bool vertical);  // out of what the probe at offset o hits
+    bool MoveClear(const float s[3], const float e[3], int skipObject,  // true when s..e is free; false leaves
+                   bool testStartArea);                                 // the stopping plane in the BSP tree
+    bool PointEmpty(double x, double y, double z) const;               // in a leaf of the current map
+    bool TouchesGround() const;                      // a foot corner 3 below the feet, or the centre, in solid
+    void StageExitTest();                            // the goal point: next stage, level complete or a message
+    void RequestMode(uint8_t target);                // leaving phase towards target (timer 0, mode + 40)
+    void RequestInGameMenu();                        // Escape in play; nothing while already leaving
+
+    double   position[3] = {};                       // the eye point, y up
+    double   previousPosition[3] = {};               // at the start of the current frame (main loop)
+    double   yaw = 0, pitch = 0;                     // radians; pitch within +-1.1
+    double   forwardSpeed = 0;                       // units/ms along the view, +-1.0 (+-1.2 with item 8)
+    double   verticalSpeed = 0;                      // units/ms, up positive, never below -1.5
+    double   strafeSpeed = 0;                        // +-0.35
+    float    viewDirection[3] = {1, 0, 0};           // unit view vector, set by the camera each frame
+    float    moveDirection[3] = {};                  // unit displacement of this step, or zero
+    float    playerRadius = PlayerRadius;
+    uint32_t walkTime = 0;                           // ms walked; wall contact resets it (view bob)
+    uint32_t levelClock = 0;                         // ms of play, advanced by the main loop
+    uint32_t previousLevelClock = 0;                 // its value before the last advance (footsteps)
+    bool     airborne = false;                       // the last step fell or rose
+    uint32_t pushOutCorrections = 0;                 // corrections the last step's push-outs made
+
     // ==== weapons =============================================================================
+    void LoadWeapons();                              // zbrane.txt from data\data.pak, weapon sounds, prices
+    void SelectWeapon(int weapon);                   // keys 1-5: 0-4, or the message when not owned
+    void WeaponKeys();                               // keys 1-5 pressed, with the console closed
+    void UpdateWeapon();                             // recoil offset and firing, once per step
+    void AdvanceFireTimer(int32_t frameTime);        // main loop, every playing frame: only while 1-29999
+    void ShowHudMessage(const char* text, bool hidden);  // message line; hidden: the timer says it is over
+    Sound* WeaponSound(int weapon) const;            // null without one
+
+    WeaponDef weapons[MaxWeapons];
+    uint8_t   weaponCount = 0;
+    uint8_t   currentWeapon = 0;
+    int32_t   fireTimer = 0;                         // 0 never fired; a shot sets 1; the loop advances 1-29999
+    double    recoil = 0;                            // radians added to the pitch by the camera
+    uint32_t  shotsFired = 0;                        // shots since start
+    char      hudMessage[HudMessageBytes] = {};      // the message line
+    int32_t   hudMessageTimer = 2400;                // ms since it was shown; the loop advances it
 
     // ==== objects (models, scripts, placement, animation, drawing) ============================
     float tableSin[SinTableSize];                    // sin(i * 0.01)

@@ -5,6 +5,9 @@
 
 #include "game/audio/Wav.h"
 #include "game/core/Pak.h"
+#include "game/player/Player.h"
+#include "game/ui/Menu.h"
+#include "game/ui/PanelEngine.h"
 #include "game/world/LevelMap.h"
 #include "tests/world/WorldFixture.h"
 #include "tools/demo/Demo.h"
@@ -156,6 +159,95 @@ TEST(DemoFonts, BothFontsHoldTheGameLetters) {
             EXPECT_GT(g.right[c], g.left[c]) << name << " " << c;
             EXPECT_LE(g.right[c], 256);
             EXPECT_LE(g.top[c] + g.height, 256) << name << " " << c;
+        }
+    }
+}
+
+TEST_F(GameReaders, PanelPicturesAndFontsLoad) {
+    StartLog(2);
+    PanelEngine panels(rec.dev, 1024, 768);
+    const demo::Output& o = Campaign();
+    int pictures = 0;
+    for (const fmt::PakEntry& e : o.objects) {
+        if (e.name.rfind("object", 0) == 0 || e.name.rfind("skybox", 0) == 0 || e.name == "particles.tga") continue;
+        if (pictures % 40 == 39) panels.ReleasePanelTextures();   // the engine holds 40 panels
+        uint8_t id = panels.CreatePanel(0, 0, 64, 64, 0xFFFFFFFF);
+        EXPECT_TRUE(panels.SetPanelTexture(id, e.name.c_str(), 0xFF000000, nullptr, true)) << e.name;
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 48);                      // every panel picture, font and flare
+    for (const char* font : {"font", "bigfont"}) {
+        panels.ReleasePanelTextures();
+        uint8_t id = panels.CreatePanel(0, 0, 256, 256, 0xFFFFFFFF);
+        std::string image = std::string(font) + ".bmp", glyphs = std::string(font) + ".fnt";
+        ASSERT_TRUE(panels.SetPanelTexture(id, image.c_str(), 0xFF000000, glyphs.c_str(), false));
+        fmt::GlyphTable mine;
+        ASSERT_TRUE(fmt::ReadGlyphs(fmt::PakLookup(o.data, glyphs)->data, &mine, nullptr));
+        const Panel& p = panels.At(id);
+        EXPECT_EQ(p.glyphHeight, mine.height - 1);
+        for (int c = 0; c < 256; ++c) {
+            EXPECT_EQ(p.left[c], mine.left[c]);
+            EXPECT_EQ(p.right[c], mine.right[c]);
+            EXPECT_EQ(p.top[c], mine.top[c]);
+        }
+        int clamped = 0;
+        Panel copy;
+        const fmt::Bytes& raw = fmt::PakLookup(o.data, glyphs)->data;
+        EXPECT_TRUE(ReadGlyphTables(raw.data(), uint32_t(raw.size()), &copy, &clamped));
+        EXPECT_EQ(clamped, 0);
+    }
+    for (const std::string& row : LogRows()) {
+        EXPECT_EQ(row.find("Error:"), std::string::npos) << row;
+        EXPECT_EQ(row.find("Warning:"), std::string::npos) << row;
+    }
+}
+
+TEST(GameReadersText, CreditsParseAsWritten) {
+    const demo::Output& o = Campaign();
+    const fmt::PakEntry* e = fmt::PakLookup(o.data, "credits.txt");
+    ASSERT_NE(e, nullptr);
+    std::vector<CreditsLine> lines(MaxCreditsLines);
+    CreditsReport report;
+    int n = ParseCredits(reinterpret_cast<const char*>(e->data.data()), e->data.size(), 100, lines.data(), &report);
+    ASSERT_EQ(n, 19);
+    EXPECT_STREQ(lines[0].text, " TORV");
+    EXPECT_EQ(lines[0].r, 255);
+    EXPECT_STREQ(lines[1].text, "");                 // an empty line
+    EXPECT_STREQ(lines[15].text, " Synthesised by torvdemo");
+    EXPECT_STREQ(lines[17].text, " D\xECkujeme za hru");
+    EXPECT_EQ(report.cutTokens, 0);
+    EXPECT_EQ(report.cutTexts, 0);
+    EXPECT_FALSE(report.tooMany);
+    // Without music the music block (the "*mm" entry and the "*m" entry after it) goes.
+    int quiet = ParseCredits(reinterpret_cast<const char*>(e->data.data()), e->data.size(), 255, lines.data(), &report);
+    EXPECT_EQ(quiet, 17);
+    EXPECT_STREQ(lines[14].text, "");
+}
+
+TEST_F(GameReaders, WeaponsAndShopOnEveryDifficulty) {
+    const demo::Output& o = Campaign();
+    const fmt::PakEntry* e = fmt::PakLookup(o.data, "zbrane.txt");
+    ASSERT_NE(e, nullptr);
+    for (int difficulty = 0; difficulty < 3; ++difficulty) {
+        StartLog(2);
+        WeaponList list;
+        ParseWeapons(reinterpret_cast<const char*>(e->data.data()), e->data.size(), difficulty, &list);
+        ASSERT_EQ(list.weaponCount, 5);
+        ASSERT_EQ(list.itemCount, 12);
+        EXPECT_STREQ(list.weapons[0].name, "Pistol");
+        EXPECT_TRUE(list.weapons[1].plynula);
+        EXPECT_FALSE(list.weapons[3].plynula);      // continuous fire always shows the flame stream
+        EXPECT_EQ(list.weapons[4].efektstopa, 4);
+        EXPECT_EQ(list.weapons[2].kick, 8);
+        EXPECT_EQ(list.weapons[2].push, 4);
+        EXPECT_STREQ(list.items[0].name, "Armor vest");
+        EXPECT_STREQ(list.items[11].name, "Start level");
+        EXPECT_EQ(list.items[11].price, 0);          // the play picture is hoverable with a budget of 0
+        const uint16_t bazooka[3] = {800, 1000, 1300};
+        EXPECT_EQ(list.items[5].price, bazooka[difficulty]);
+        for (const std::string& row : LogRows()) {
+            EXPECT_EQ(row.find("Error:"), std::string::npos) << row;
+            EXPECT_EQ(row.find("Warning:"), std::string::npos) << row;
         }
     }
 }

@@ -1,0 +1,291 @@
+// Weapons: zbrane.txt with the bonus list, weapon choice, fire timer, recoil and firing.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "game/audio/Audio.h"
+#include "game/core/Log.h"
+#include "game/core/Pak.h"
+#include "game/core/Settings.h"
+#include "game/input/Input.h"
+#include "game/shell/Game.h"
+
+const char* const WeaponHudNames[MaxWeapons] = {"Pistol", "Flamethrower", "Shotgun", "Uzi", "Bazooka"};
+const char* const WeaponMissingMessages[MaxWeapons] = {"", "You have no flamethrower.", "You have no shotgun.",
+                                                       "You have no Uzi.", "You have no bazooka."};
+
+namespace {
+
+constexpr int MaxEffectNumber = 39;                  // the effect table holds 40 definitions
+constexpr int TokenBytes = 64;
+
+bool SoundEnabled() { return gSettings.sound != 0 && gSettings.sound != 255; }
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0; }
+
+// Formatted reading over the entry's bytes, as "%s" and "%d" read a stream, but never past its end.
+class TextReader {
+public:
+    TextReader(const char* text, size_t size) : p_(text), end_(text + size) {}
+
+    // The next word; longer words are cut to TokenBytes - 1 characters. False at the end.
+    bool Word(char (&out)[TokenBytes])
+    {
+        while (p_ < end_ && IsSpace(*p_)) ++p_;
+        if (p_ == end_) return false;
+        int n = 0;
+        while (p_ < end_ && !IsSpace(*p_)) {
+            if (n < TokenBytes - 1) out[n++] = *p_;
+            ++p_;
+        }
+        out[n] = 0;
+        return true;
+    }
+
+    // A number as "%d" reads one: false, consuming nothing but white space, when none follows.
+    bool Number(int32_t* out)
+    {
+        while (p_ < end_ && IsSpace(*p_)) ++p_;
+        const char* q = p_;
+        bool negative = false;
+        if (q < end_ && (*q == '-' || *q == '+')) negative = *q++ == '-';
+        if (q == end_ || *q < '0' || *q > '9') return false;
+        int64_t v = 0;
+        while (q < end_ && *q >= '0' && *q <= '9') {
+            if (v < 0x80000000LL) v = v * 10 + (*q - '0');
+            ++q;
+        }
+        if (v > 0x7FFFFFFFLL) v = negative ? 0x80000000LL : 0x7FFFFFFFLL;
+        *out = int32_t(negative ? -v : v);
+        p_ = q;
+        return true;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+};
+
+void CopyName(char (&dst)[WeaponNameBytes], const char* src, const char* what)
+{
+    size_t n = std::strlen(src);
+    if (n >= sizeof dst) {
+        LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Jmeno %s \"%s\" je delsi nez 19 znaku, zkracuji.", what, src);
+        n = sizeof dst - 1;
+    }
+    std::memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+int16_t EffectNumber(int32_t v, const char* key, int weapon)
+{
+    if (v < 0) return -1;
+    if (v > MaxEffectNumber) {
+        LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Zbran %d: %s %d neexistuje, zbran bude bez efektu.", weapon, key, int(v));
+        return -1;
+    }
+    return int16_t(v);
+}
+
+// One weapon after its keyword; false when the text ended before its "end".
+bool ReadWeapon(TextReader& in, WeaponDef* w, int index)
+{
+    char tok[TokenBytes];
+    if (!in.Word(tok)) return false;
+    CopyName(w->name, tok, "zbrane");
+    for (;;) {
+        // The name itself is looked at as a keyword first.
+        if (std::strcmp(tok, "end") == 0) return true;
+        if (std::strcmp(tok, "endoffile") == 0) return false;
+        int32_t v = 0, v2 = 0;
+        if (std::strcmp(tok, "kadence") == 0) {
+            if (in.Number(&v)) w->kadence = uint32_t(v);
+        } else if (std::strcmp(tok, "plynula") == 0) {
+            if (in.Number(&v)) w->plynula = v != 0;
+        } else if (std::strcmp(tok, "damage") == 0) {
+            if (in.Number(&v)) w->damage = v;
+        } else if (std::strcmp(tok, "dosah") == 0) {
+            if (in.Number(&v)) w->dosah = v;
+        } else if (std::strcmp(tok, "tolerance") == 0) {
+            if (in.Number(&v)) w->tolerance = v;
+        } else if (std::strcmp(tok, "efekthrac") == 0) {
+            if (in.Number(&v)) w->efekthrac = EffectNumber(v, "efekthrac", index);
+        } else if (std::strcmp(tok, "efektstopa") == 0) {
+            if (in.Number(&v)) w->efektstopa = EffectNumber(v, "efektstopa", index);
+        } else if (std::strcmp(tok, "kickback") == 0) {
+            if (in.Number(&v)) {
+                w->kick = uint8_t(v);
+                if (in.Number(&v2)) w->push = uint8_t(v2);
+            }
+        }
+        if (!in.Word(tok)) return false;
+    }
+}
+
+// The twelve entries after "bonusy"; returns how many were whole.
+int ReadBonuses(TextReader& in, int difficulty, ShopItem* items)
+{
+    for (int i = 0; i < ShopItemCount; ++i) {
+        int32_t price[3];
+        char first[TokenBytes], second[TokenBytes], closing[TokenBytes];
+        if (!in.Number(&price[0]) || !in.Number(&price[1]) || !in.Number(&price[2]) || !in.Word(first) ||
+            !in.Word(second))
+            return i;
+        char joined[2 * TokenBytes];
+        if (std::strcmp(second, "end") == 0) {
+            std::snprintf(joined, sizeof joined, "%s", first);
+        } else {
+            std::snprintf(joined, sizeof joined, "%s %s", first, second);
+            if (!in.Word(closing)) return i;
+        }
+        CopyName(items[i].name, joined, "bonusu");
+        items[i].price = uint16_t(price[difficulty]);
+        items[i].bought = 0;
+    }
+    return ShopItemCount;
+}
+
+}  // namespace
+
+void ParseWeapons(const char* text, size_t size, int difficulty, WeaponList* out)
+{
+    *out = WeaponList{};
+    if (difficulty < 0 || difficulty > 2) difficulty = difficulty < 0 ? 0 : 2;
+    TextReader in(text, size);
+    char tok[TokenBytes];
+    while (in.Word(tok)) {
+        if (std::strcmp(tok, "endoffile") == 0) return;
+        if (std::strcmp(tok, "zbran") == 0) {
+            WeaponDef spare;
+            const bool room = out->weaponCount < MaxWeapons;
+            WeaponDef* w = room ? &out->weapons[out->weaponCount] : &spare;
+            if (!ReadWeapon(in, w, out->weaponCount)) {
+                LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Zbran %d nema end, ctu jen predchozi zbrane.", out->weaponCount);
+                *w = WeaponDef{};
+                return;
+            }
+            if (!room) {
+                LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Vic nez %d zbrani, zbran %s preskocena.", MaxWeapons, spare.name);
+                continue;
+            }
+            LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;Zbran %d nahrana.", out->weaponCount);
+            ++out->weaponCount;
+        } else if (std::strcmp(tok, "bonusy") == 0) {
+            out->itemCount = uint8_t(ReadBonuses(in, difficulty, out->items));
+            if (out->itemCount < ShopItemCount) {
+                LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Seznam bonusu je neuplny (%d z %d).", out->itemCount, ShopItemCount);
+                return;
+            }
+            LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;Bonusy nahrany.");
+        }
+    }
+}
+
+void Game::LoadWeapons()
+{
+    LogInfo("Nahravam zbrane...");
+    FILE* pak = PakOpen("data\\data.pak");
+    const uint32_t size = pak ? PakFind(pak, "zbrane.txt") : 0;
+    for (int i = 0; i < MaxWeapons; ++i) {
+        delete audio.weapon[i];
+        audio.weapon[i] = nullptr;
+    }
+    weaponCount = 0;
+
+    WeaponList list;
+    if (size == 0) {
+        LogError("Chyba - neexistuje soubor zbrane.txt.");
+    } else if (size > MaxWeaponsText) {
+        LogError("Chyba - soubor zbrane.txt je prilis velky.");
+    } else {
+        std::vector<char> text(size);
+        if (std::fread(text.data(), 1, size, pak) != size) LogError("Chyba - nelze precist soubor zbrane.txt.");
+        else ParseWeapons(text.data(), size, difficulty, &list);
+    }
+    PakClose(pak);
+
+    for (int i = 0; i < MaxWeapons; ++i) weapons[i] = list.weapons[i];
+    weaponCount = list.weaponCount;
+    for (int i = 0; i < list.itemCount; ++i) {
+        std::memcpy(menu.shop[i].name, list.items[i].name, sizeof menu.shop[i].name);
+        menu.shop[i].price = list.items[i].price;
+    }
+    if (currentWeapon >= MaxWeapons) currentWeapon = 0;
+
+    for (int i = 0; i < weaponCount; ++i) {
+        audio.weapon[i] = new Sound;
+        char name[16];
+        std::snprintf(name, sizeof name, "zbran%d.wav", i + 1);
+        // Without a sound device the weapon stays silent.
+        if (audio.device || gSettings.sound == 255) audio.weapon[i]->LoadSound(name, audio.device);
+    }
+}
+
+Sound* Game::WeaponSound(int weapon) const
+{
+    return weapon >= 0 && weapon < MaxWeapons ? audio.weapon[weapon] : nullptr;
+}
+
+void Game::ShowHudMessage(const char* text, bool hidden)
+{
+    std::snprintf(hudMessage, sizeof hudMessage, "%s", text);
+    hudMessageTimer = hidden ? 2400 : 0;
+}
+
+void Game::SelectWeapon(int weapon)
+{
+    if (weapon < 0 || weapon >= MaxWeapons) return;
+    const int item = WeaponShopItem(weapon);
+    if (item >= 0 && !menu.shop[item].bought && !gSettings.allweapons) {
+        ShowHudMessage(WeaponMissingMessages[weapon], false);
+        return;
+    }
+    Sound* playing = WeaponSound(currentWeapon);
+    if (SoundEnabled() && playing && playing->IsSoundPlaying()) playing->StopSound();
+    currentWeapon = uint8_t(weapon);
+    ShowHudMessage(WeaponHudNames[weapon], false);
+}
+
+void Game::WeaponKeys()
+{
+    if (!input || consoleOpen) return;
+    static const uint8_t Keys[MaxWeapons] = {input::Key::D1, input::Key::D2, input::Key::D3, input::Key::D4,
+                                             input::Key::D5};
+    for (int i = 0; i < MaxWeapons; ++i)
+        if (input->KeyPressed(Keys[i])) SelectWeapon(i);
+}
+
+void Game::AdvanceFireTimer(int32_t frameTime)
+{
+    if (fireTimer >= 1 && fireTimer <= 29999) fireTimer += frameTime;
+}
+
+double RecoilOffset(int32_t t, uint8_t kick)
+{
+    const double k = kick * 0.01;
+    if (t < 90) return k * double(t) * double(t) / 8100.0;
+    if (t < 800) return k - double(t - 90) * k / 710.0;
+    return 0;
+}
+
+void Game::UpdateWeapon()
+{
+    const WeaponDef& w = weapons[currentWeapon < MaxWeapons ? currentWeapon : 0];
+    Sound* sound = WeaponSound(currentWeapon);
+    recoil = RecoilOffset(fireTimer, w.kick);
+
+    if (input->MousePressed(0) && (fireTimer == 0 || fireTimer > int64_t(w.kadence))) {
+        if (SoundEnabled() && sound) sound->PlaySound(w.plynula, 100, 50);
+        // The muzzle effect, the shot's particles and the hit test join here with the effects and objects.
+        fireTimer = 1;
+        forwardSpeed -= w.push * 0.1;
+        ++shotsFired;
+    }
+    if (w.plynula && input->MouseDown(0) && fireTimer >= int64_t(w.kadence)) {
+        if (SoundEnabled() && sound && !sound->IsSoundPlaying()) sound->PlaySound(true, 100, 50);
+        // The stream's effect and the hit test join here with the effects and objects.
+        fireTimer = 1;
+        ++shotsFired;
+    }
+    if (w.plynula && input->MouseReleased(0) && sound) sound->StopSound();
+}
