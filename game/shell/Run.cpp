@@ -236,7 +236,6 @@ void Game::ChangeMode()
         lights.loaded = false;
         // The sky box textures and the objects are released here once they exist.
         stage = 1;
-        currentWeapon = static_cast<uint8_t>(menu.currentWeapon);
         InitLevel();
     }
     if (target == 6) {

@@ -1,4 +1,5 @@
-// The real torv binary, started as a player would start it, in a folder holding only setup.dat.
+// The real torv binary, started as a player would start it, in a folder holding setup.dat and the
+// demo data set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/System.h"
 #include "tests/e2e/Driver.h"
 #include "tests/shell/TestPlatform.h"
 
@@ -21,6 +23,9 @@ TEST(TorvProgram, StartsUpAndShutsDownCleanly)
     s.logging = 2;
     WriteSetupDat(s);
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+    std::string demo = std::string(TORV_BINARY_DIR) + "/tools/demo/torvdemo";
+    const char* demoArgv[] = {demo.c_str(), ".", nullptr};
+    ASSERT_EQ(sys::RealSystem()->RunAndWait(demo.c_str(), demoArgv), 0);
     e2e::Torv torv;
     ASSERT_TRUE(torv.Start(std::string(TORV_BINARY_DIR) + "/game/torv", "."));
     ASSERT_TRUE(torv.Close());                       // the player closes the window
