@@ -116,6 +116,7 @@ void Game::DrawLoadingScreen(int step, const char* caption)
         device->SetViewport(viewport);
     }
     device->BeginScene();
+    DrawLoadingPanels();
     device->EndScene();
     device->Present();
 }

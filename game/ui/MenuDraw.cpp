@@ -59,6 +59,41 @@ uint8_t MenuFadeLevel(uint8_t mode, int32_t t)
     return t <= 500 ? Byte((511 - t) / 2) : 255;
 }
 
+void Game::SetMenu2D()
+{
+    device->SetRenderState(gfx::RenderState::ZEnable, 0);
+    device->SetRenderState(gfx::RenderState::Lighting, 0);
+    device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+    device->SetTransform(gfx::TransformType::Projection,
+                         gfx::MatrixOrthoLH(static_cast<float>(gSettings.width), static_cast<float>(gSettings.height),
+                                            0.0f, 10.0f));
+    device->SetTransform(gfx::TransformType::View, gfx::MatrixIdentity());
+    device->SetTransform(gfx::TransformType::World, gfx::MatrixIdentity());
+}
+
+void Game::DrawLoadingPanels()
+{
+    if (!device || !menu.panels) return;
+    LayoutScreen640 layout;
+    PanelEngine& pe = *menu.panels;
+    const int32_t h = gSettings.height;
+    uint32_t zEnable = 0;
+    device->GetRenderState(gfx::RenderState::ZEnable, &zEnable);
+    SetMenu2D();
+    pe.BeginPanels();
+    pe.DrawPanel(menu.left, 0, 0, true);
+    pe.DrawPanel(menu.right, 0, 0, true);
+    char levelText[24];
+    std::snprintf(levelText, sizeof levelText, "Level %d", level);
+    pe.BeginText(menu.font, 0, true);
+    pe.DrawText("New Game", menu.font, 50, 50, 255, 255, 255, 1.0f, Tall, false);
+    pe.DrawText(levelText, menu.font, 50, 80, 255, 255, 255, 1.0f, Tall, false);
+    pe.DrawText(loadingText, menu.font, 50, h - 240, 255, 255, 255, 1.0f, Tall, false);
+    pe.DrawText(loadingCaption, menu.font, 50, h - 200, 255, 255, 255, 0.5f, 0.6667f, false);
+    pe.EndText(true);
+    device->SetRenderState(gfx::RenderState::ZEnable, zEnable);
+}
+
 void Game::RenderMenuFrame()
 {
     if (!device) return;
@@ -88,13 +123,7 @@ bool Game::DrawMenuScreen()
     device->ClearTarget(gfx::Clear::Target | gfx::Clear::ZBuffer, 0xFF000000, 1.0f);
     uint32_t zEnable = 0;
     device->GetRenderState(gfx::RenderState::ZEnable, &zEnable);
-    device->SetRenderState(gfx::RenderState::ZEnable, 0);
-    device->SetRenderState(gfx::RenderState::Lighting, 0);
-    device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
-    device->SetTransform(gfx::TransformType::Projection,
-                         gfx::MatrixOrthoLH(static_cast<float>(w), static_cast<float>(h), 0.0f, 10.0f));
-    device->SetTransform(gfx::TransformType::View, gfx::MatrixIdentity());
-    device->SetTransform(gfx::TransformType::World, gfx::MatrixIdentity());
+    SetMenu2D();
 
     device->BeginScene();
     pe.BeginPanels();
