@@ -176,7 +176,6 @@ public:
     void UpdatePresentation(bool confirm);           // timing of level complete, credits, intro, ending
     void RenderMenuFrame();                          // device check, then DrawMenuScreen
     void SetMenu2D();                                // 2D projection of the screen size, no depth test
-    void DrawLoadingPanels();                        // inside a scene: backgrounds, "New Game", level, progress
 
     // ==== audio: sounds and music =============================================================
     AudioState audio;                                // sound device, sound table, music player, last track

@@ -71,29 +71,6 @@ void Game::SetMenu2D()
     device->SetTransform(gfx::TransformType::World, gfx::MatrixIdentity());
 }
 
-void Game::DrawLoadingPanels()
-{
-    if (!device || !menu.panels) return;
-    LayoutScreen640 layout;
-    PanelEngine& pe = *menu.panels;
-    const int32_t h = gSettings.height;
-    uint32_t zEnable = 0;
-    device->GetRenderState(gfx::RenderState::ZEnable, &zEnable);
-    SetMenu2D();
-    pe.BeginPanels();
-    pe.DrawPanel(menu.left, 0, 0, true);
-    pe.DrawPanel(menu.right, 0, 0, true);
-    char levelText[24];
-    std::snprintf(levelText, sizeof levelText, "Level %d", level);
-    pe.BeginText(menu.font, 0, true);
-    pe.DrawText("New Game", menu.font, 50, 50, 255, 255, 255, 1.0f, Tall, false);
-    pe.DrawText(levelText, menu.font, 50, 80, 255, 255, 255, 1.0f, Tall, false);
-    pe.DrawText(loadingText, menu.font, 50, h - 240, 255, 255, 255, 1.0f, Tall, false);
-    pe.DrawText(loadingCaption, menu.font, 50, h - 200, 255, 255, 255, 0.5f, 0.6667f, false);
-    pe.EndText(true);
-    device->SetRenderState(gfx::RenderState::ZEnable, zEnable);
-}
-
 void Game::RenderMenuFrame()
 {
     if (!device) return;

@@ -339,14 +339,10 @@ TEST_F(LevelTest, TheLoadingScreen)
     gfx::RecordingDevice* d = tp.graphics.LastDevice();
     for (size_t i = 0; i < d->CallCount(); ++i) kinds.push_back(d->Call(i).kind);
     using K = gfx::CallKind;
-    ASSERT_GE(kinds.size(), 6u);
+    ASSERT_GE(kinds.size(), 6u);                      // the drawing in between: LoadingScreenTest
     EXPECT_EQ(std::vector<K>(kinds.begin(), kinds.begin() + 4),
               (std::vector<K>{K::SetViewport, K::ClearTarget, K::SetViewport, K::BeginScene}));
     EXPECT_EQ(std::vector<K>(kinds.end() - 2, kinds.end()), (std::vector<K>{K::EndScene, K::Present}));
-    std::vector<uint32_t> drawn;                     // the two background halves; the texts need the font
-    for (size_t i = 0; i < d->CallCount(); ++i)
-        if (d->Call(i).kind == K::DrawPrimitive) drawn.push_back(d->Call(i).args[1]);
-    EXPECT_EQ(drawn, (std::vector<uint32_t>{4u * g.menu.left, 4u * g.menu.right}));
     EXPECT_EQ(d->Call(0).args[2], 1024u);
     EXPECT_EQ(d->Call(0).args[3], 768u);
     EXPECT_EQ(d->Call(1).args[1], 0xFF000000u);

@@ -23,15 +23,8 @@ const demo::Output& Campaign() {
     static bool made = false;
     if (!made) {
         made = true;
-        demo::Typeface sans, bold;
         std::string error;
-        EXPECT_TRUE(sans.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        EXPECT_TRUE(bold.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
-        EXPECT_TRUE(demo::MakeArt(sans, bold, &o, &error)) << error;
-        EXPECT_TRUE(demo::MakeModels(&o, &error)) << error;
-        EXPECT_TRUE(demo::MakeTexts(&o, &error)) << error;
-        EXPECT_TRUE(demo::MakeStages(&o, &error)) << error;
-        demo::MakeSounds(&o);
+        EXPECT_TRUE(demo::MakeCampaign(&o, &error)) << error;
     }
     return o;
 }
