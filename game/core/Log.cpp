@@ -2,14 +2,16 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "game/core/Settings.h"
 #include "game/core/Timing.h"
 
 namespace {
 
-bool     logReady = false;
-uint32_t programStartStamp = 0;
+bool        logReady = false;
+uint32_t    programStartStamp = 0;
+std::string logPath = LogFileName;
 
 // Stamp of the program start, taken during static initialisation. torv installs its clock before
 // this runs (see main.cpp); without a clock the stamp is 0 until LogMarkProgramStart.
@@ -28,7 +30,7 @@ constexpr const char* BoldTail  = "</B></TD><TR>";
 
 void WriteRow(const char* head, const char* tail, const char* format, va_list args)
 {
-    FILE* f = std::fopen(LogFileName, "a+");
+    FILE* f = std::fopen(logPath.c_str(), "a+");
     if (!f) return;
     uint64_t elapsed = GetTimeMs() - static_cast<uint64_t>(programStartStamp);
     std::fprintf(f, head, static_cast<int32_t>(static_cast<uint32_t>(elapsed)));
@@ -48,6 +50,8 @@ bool LevelAllows(int minLevel)
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
 
+void LogSetFile(const char* path) { logPath = path ? path : LogFileName; }
+
 void LogStart()
 {
     logReady = false;
@@ -55,14 +59,14 @@ void LogStart()
     if (level == 0) return;
 
     FILE* f = nullptr;
-    FILE* existing = level == 2 ? std::fopen(LogFileName, "rb") : nullptr;
+    FILE* existing = level == 2 ? std::fopen(logPath.c_str(), "rb") : nullptr;
     if (existing) {
         std::fclose(existing);
-        f = std::fopen(LogFileName, "a+");
+        f = std::fopen(logPath.c_str(), "a+");
         if (!f) return;
         std::fprintf(f, "<TD COLSPAN=2 BGCOLOR=\"#000000\"><BR><BR><BR><BR></TD><TR>");
     } else {
-        f = std::fopen(LogFileName, "w");
+        f = std::fopen(logPath.c_str(), "w");
         if (!f) return;
         static const char* const head[21] = {
             "<HTML><HEAD>",

@@ -12,6 +12,7 @@ void LogWarning(const char* format, ...) TORV_PRINTF(1, 2);  // green bold row, 
 void LogInfo(const char* format, ...)    TORV_PRINTF(1, 2);  // plain row, level Low or High
 void LogDetail(const char* format, ...)  TORV_PRINTF(1, 2);  // plain row, level High only
 
+void     LogSetFile(const char* path);              // where the rows go (torvview keeps it in its start folder); null: LogFileName
 bool     LogReady();                                      // true once LogStart has written its rows
 void     LogMarkProgramStart();                           // takes the program start stamp from GetTimeMs now
 uint32_t LogProgramStartStamp();                          // low 32 bits of GetTimeMs at the program's start

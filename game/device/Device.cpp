@@ -401,6 +401,7 @@ bool Game::CheckDevice()
         if (!RestoreDevice()) {
             LogError("Chyba pri reinicializaci!!");
             quit = true;
+            return false;
         }
         active = true;
         ResetFrameClock(false);

@@ -1,4 +1,4 @@
-// Level goals: the stage exit, the mode requests of the player code, and the score of a finished level.
+// Level goals: the stage exit and the mode requests of the player code.
 #include <cstdio>
 
 #include "game/audio/Audio.h"
@@ -48,17 +48,4 @@ void Game::StageExitTest()
         if (gSettings.sound != 0 && gSettings.sound != 255 && audio.teleport) audio.teleport->PlaySound(false, 100, 50);
         RequestMode(6);
     }
-}
-
-int32_t LevelTimeBonus(uint16_t bonusSeconds, uint32_t levelClockMs)
-{
-    const uint64_t b = bonusSeconds;
-    const uint64_t t = levelClockMs;
-    if (t >= 1000 * b) return 0;
-    return int32_t((1500000 * b - 1500 * t) / (1000 * b) + 100);
-}
-
-int32_t LevelBaseBonus(int level, uint16_t bonusSeconds, uint32_t levelClockMs, int health)
-{
-    return 200 * level + LevelTimeBonus(bonusSeconds, levelClockMs) + 2 * health;
 }

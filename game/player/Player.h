@@ -57,7 +57,3 @@ void SegmentBoxHit(const float s[3], const float e[3], const float mn[3], const 
 
 // Recoil offset (radians added to the pitch) for fire timer t and the weapon's kick.
 double RecoilOffset(int32_t fireTimer, uint8_t kick);
-
-// Score of a finished level before its other bonuses: 200 x level, the time bonus, 2 x health.
-int32_t LevelTimeBonus(uint16_t bonusSeconds, uint32_t levelClockMs);   // 0 when the bonus time is used up
-int32_t LevelBaseBonus(int level, uint16_t bonusSeconds, uint32_t levelClockMs, int health);

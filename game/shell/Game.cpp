@@ -6,6 +6,7 @@
 #include "game/core/Log.h"
 #include "game/core/Settings.h"
 #include "game/input/Input.h"
+#include "platform/gfx/Math.h"
 
 Game* gGame = nullptr;
 
@@ -116,6 +117,29 @@ void Game::DrawLoadingScreen(int step, const char* caption)
         device->SetViewport(viewport);
     }
     device->BeginScene();
+    if (menu.panels) {
+        PanelEngine& pe = *menu.panels;
+        const int32_t w = gSettings.width, h = gSettings.height;
+        uint32_t zEnable = 0;
+        device->GetRenderState(gfx::RenderState::ZEnable, &zEnable);
+        device->SetTransform(gfx::TransformType::Projection,
+                             gfx::MatrixOrthoLH(static_cast<float>(w), static_cast<float>(h), 0.0f, 1.0f));
+        device->SetTransform(gfx::TransformType::World, gfx::MatrixIdentity());
+        device->SetTransform(gfx::TransformType::View, gfx::MatrixIdentity());
+        device->SetRenderState(gfx::RenderState::ZEnable, 0);
+        pe.BeginPanels();
+        pe.DrawPanel(menu.left, 0, 0, true);
+        pe.DrawPanel(menu.right, 0, 0, true);
+        char levelText[24];
+        std::snprintf(levelText, sizeof levelText, "Level %d", level);
+        pe.BeginText(menu.font, 0, true);
+        pe.DrawText("New Game", menu.font, 50, 50, 255, 255, 255, 1.0f, 4.0f / 3.0f, false);
+        pe.DrawText(levelText, menu.font, 50, 80, 255, 255, 255, 1.0f, 4.0f / 3.0f, false);
+        pe.DrawText(loadingText, menu.font, 50, h - 240, 255, 255, 255, 1.0f, 4.0f / 3.0f, false);
+        pe.DrawText(caption, menu.font, 50, h - 200, 255, 255, 255, 0.5f, 2.0f / 3.0f, false);
+        pe.EndText(true);
+        device->SetRenderState(gfx::RenderState::ZEnable, zEnable);
+    }
     device->EndScene();
     device->Present();
 }

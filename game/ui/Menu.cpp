@@ -218,9 +218,9 @@ int HoverItem(const Game& g, int32_t x, int32_t y)
                 (g.scores.bestLevel[d] >= k || gSettings.allweapons))
                 hit = k;
     } else if (base == 7) {
-        const uint32_t budget = MenuBudget(g.scores, m.shop, g.difficulty, true);
+        const uint32_t budget = MenuBudget(g.scores, g.menu.shop, g.difficulty, true);
         for (int k = 1; k <= ShopItems; ++k)
-            if (Inside(ShopRect(k, w), x, y) && (budget >= m.shop[k - 1].price || m.shop[k - 1].bought)) hit = k;
+            if (Inside(ShopRect(k, w), x, y) && (budget >= g.menu.shop[k - 1].price || g.menu.shop[k - 1].bought)) hit = k;
     }
     return hit;
 }
@@ -290,7 +290,7 @@ void Game::UpdateMenu()
                     modeTimer = 0;
                 } else if (click && item >= 10 && item <= 12) {
                     difficulty = item - 10;
-                    // the weapon list follows the difficulty's prices once it is loaded here
+                    LoadWeapons();                   // the prices follow the difficulty
                     MenuLeave(5);
                 } else if (click && item == 2) {
                     const bool small = SettingsScreenIs320();
@@ -309,7 +309,7 @@ void Game::UpdateMenu()
                 if (click && item >= 1 && item <= 7) {
                     for (ShopItem& s : menu.shop) s.bought = 0;
                     level = item;
-                    // the weapon list is read again here once its loader is in the game
+                    LoadWeapons();
                     MenuLeave(7);
                 } else if (click && item == 8) {
                     MenuLeave(17);
@@ -329,9 +329,9 @@ void Game::UpdateMenu()
                         if (menu.shop[6].bought) maxHealth += 30;
                         if (menu.shop[7].bought) maxHealth += 40;
                         startHealth = maxHealth;
-                        menu.currentWeapon = 0;
+                        currentWeapon = 0;
                         for (int k = 2; k <= 5; ++k)
-                            if (menu.shop[k].bought) menu.currentWeapon = k - 1;
+                            if (menu.shop[k].bought) currentWeapon = k - 1;
                         DeleteMusic(audio);
                     }
                     menu.shop[item - 1].bought = menu.shop[item - 1].bought ? 0 : 1;

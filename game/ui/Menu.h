@@ -39,7 +39,7 @@ struct CreditsReport {
 // are left out. Returns the number of lines written into lines (at most MaxCreditsLines).
 int ParseCredits(const char* data, size_t size, uint8_t musicSetting, CreditsLine* lines, CreditsReport* report);
 
-// The shop's bonus list entry as the menu sees it.
+// The shop's bonus list entry (the weapon list reads it; the shop toggles it).
 struct ShopItem {
     char     name[20];
     uint16_t price;                                  // for the difficulty the list was read with
@@ -83,15 +83,14 @@ struct MenuState {
     int          creditsCount = 0;
     float        scroll = 0.0f;                      // credits, pixels
 
-    // The bonus list and the play values of the level-complete screen, as the menu reads and
-    // writes them; the weapon and play code hand them over here.
-    ShopItem   shop[ShopItems] = {};
+    ShopItem   shop[ShopItems] = {};                 // the bonus list, read with the weapons
+
+    // The play values of the level-complete screen; the play code hands them over here.
     int32_t    score = 0;                            // level complete: the score before the bonuses
     uint32_t   levelClock = 0;                       // ms
     uint16_t   bonusTime = 0;                        // s
     bool       enemiesDown = false;
     bool       cheatUsed = false;
-    int        currentWeapon = 0;
 
     const char* partner[2] = {"www.example.org", "www.example.net"};   // shown under the partner caption
 };

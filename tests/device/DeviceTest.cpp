@@ -508,10 +508,15 @@ TEST_F(RestoreTest, AFailedResetIsReportedAndEndsTheProgramFromTheFrame)
                                std::string("Error: ") + gfx::ResultName(gfx::Result::InvalidCall)}));
     EXPECT_EQ(order, (std::vector<std::string>{"release level", "release panels", "release objects", "release effects"}));
     Device()->LoseDevice();
+    EXPECT_FALSE(game->CheckDevice());
     Device()->RegainDevice();
     EXPECT_FALSE(game->quit);
+    game->frameClock.frameStart = 5;
+    tp.clock.Advance(300);
     EXPECT_FALSE(game->CheckDevice());
     EXPECT_TRUE(game->quit);
+    EXPECT_FALSE(game->active);                      // a failed restore leaves the device inactive
+    EXPECT_EQ(game->frameClock.frameStart, 5u);      // and the frame clock where it was
     EXPECT_EQ(NewRows().back(), "Error: Chyba pri reinicializaci!!");
 }
 

@@ -14,6 +14,7 @@
 #include "platform/window/SdlWindow.h"
 #include "tests/device/CapsRows.h"
 #include "tests/shell/TestPlatform.h"
+#include "tests/ui/MenuRows.h"
 
 namespace {
 
@@ -109,9 +110,12 @@ TEST_F(GlStartTest, AWholeStartUpAndShutDownInARealWindow)
           std::string("Inicializace Direct3D probehla uspesne."), std::string("Inicializace DirectInput:"),
           N + "Inicializace klavesnice...", N + "SetDataFormat klavesnice...", N + "CetCooperativeLevel klavesnice...",
           N + "Klavesnice OK.", N + "Inicializace mysky...", N + "SetDataFormat mysky...",
-          N + "CetCooperativeLevel mysky...", N + "Myska OK.", std::string("Inicializace DirectInput OK."),
-          std::string("Ukonceni programu - uklidime po sobe..."), std::string("Fuckovani mysky..."),
-          std::string("Fuckovani klavesnice..."), std::string("DirectInput uvolnen."), std::string("Hotovo. Good bye!")})
+          N + "CetCooperativeLevel mysky...", N + "Myska OK.", std::string("Inicializace DirectInput OK.")})
+        expected.push_back(r);
+    for (const std::string& r : MenuInitRowsWithoutArchives(800, 600)) expected.push_back(r);
+    expected.push_back("Ukonceni programu - uklidime po sobe...");
+    for (const std::string& r : PanelShutDownRows()) expected.push_back(r);
+    for (const char* r : {"Fuckovani mysky...", "Fuckovani klavesnice...", "DirectInput uvolnen.", "Hotovo. Good bye!"})
         expected.push_back(r);
     EXPECT_EQ(LogRows(), expected);
     EXPECT_EQ(noting->registered, "Torv");

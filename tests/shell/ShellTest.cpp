@@ -339,7 +339,10 @@ TEST_F(LevelTest, TheLoadingScreen)
     gfx::RecordingDevice* d = tp.graphics.LastDevice();
     for (size_t i = 0; i < d->CallCount(); ++i) kinds.push_back(d->Call(i).kind);
     using K = gfx::CallKind;
-    EXPECT_EQ(kinds, (std::vector<K>{K::SetViewport, K::ClearTarget, K::SetViewport, K::BeginScene, K::EndScene, K::Present}));
+    ASSERT_GE(kinds.size(), 6u);                      // the drawing in between: LoadingScreenTest
+    EXPECT_EQ(std::vector<K>(kinds.begin(), kinds.begin() + 4),
+              (std::vector<K>{K::SetViewport, K::ClearTarget, K::SetViewport, K::BeginScene}));
+    EXPECT_EQ(std::vector<K>(kinds.end() - 2, kinds.end()), (std::vector<K>{K::EndScene, K::Present}));
     EXPECT_EQ(d->Call(0).args[2], 1024u);
     EXPECT_EQ(d->Call(0).args[3], 768u);
     EXPECT_EQ(d->Call(1).args[1], 0xFF000000u);

@@ -1,4 +1,5 @@
-// The real torv binary, started as a player would start it, in a folder holding only setup.dat.
+// The real torv binary, started as a player would start it, in a folder holding setup.dat and the
+// demo data set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,9 @@ TEST(TorvProgram, StartsUpAndShutsDownCleanly)
     s.height = 480;
     s.logging = 2;
     WriteSetupDat(s);
+    std::string demo = std::string(TORV_BINARY_DIR) + "/tools/demo/torvdemo";
+    const char* demoArgv[] = {demo.c_str(), ".", nullptr};
+    ASSERT_EQ(sys::RealSystem()->RunAndWait(demo.c_str(), demoArgv), 0);
     std::string torv = std::string(TORV_BINARY_DIR) + "/game/torv";
     const char* argv[] = {torv.c_str(), nullptr};
     ASSERT_EQ(sys::RealSystem()->RunAndWait(torv.c_str(), argv), 0);

@@ -339,7 +339,7 @@ TEST(ObjectState, RecordOffsets) {
 TEST(Glyphs, LayoutOf3076Bytes) {
     GlyphTable g;
     g.height = 16;
-    g.left['A'] = 10; g.right['A'] = 20; g.top['A'] = 30;
+    g.left[int('A')] = 10; g.right[int('A')] = 20; g.top[int('A')] = 30;
     Bytes out;
     WriteGlyphs(g, &out);
     ASSERT_EQ(out.size(), 3076u);
@@ -349,7 +349,7 @@ TEST(Glyphs, LayoutOf3076Bytes) {
     EXPECT_EQ(U32At(out, 12 + 12 * 'A'), 30u);
     GlyphTable back;
     ASSERT_TRUE(ReadGlyphs(out, &back, nullptr));
-    EXPECT_EQ(back.top['A'], 30);
+    EXPECT_EQ(back.top[int('A')], 30);
 }
 
 TEST(Wav, CanonicalHeader) {

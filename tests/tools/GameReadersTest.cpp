@@ -5,6 +5,7 @@
 
 #include "game/audio/Wav.h"
 #include "game/core/Pak.h"
+#include "game/player/Player.h"
 #include "game/ui/Menu.h"
 #include "game/ui/PanelEngine.h"
 #include "game/world/LevelMap.h"
@@ -22,15 +23,8 @@ const demo::Output& Campaign() {
     static bool made = false;
     if (!made) {
         made = true;
-        demo::Typeface sans, bold;
         std::string error;
-        EXPECT_TRUE(sans.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        EXPECT_TRUE(bold.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
-        EXPECT_TRUE(demo::MakeArt(sans, bold, &o, &error)) << error;
-        EXPECT_TRUE(demo::MakeModels(&o, &error)) << error;
-        EXPECT_TRUE(demo::MakeTexts(&o, &error)) << error;
-        EXPECT_TRUE(demo::MakeStages(&o, &error)) << error;
-        demo::MakeSounds(&o);
+        EXPECT_TRUE(demo::MakeCampaign(&o, &error)) << error;
     }
     return o;
 }
@@ -221,4 +215,32 @@ TEST(GameReadersText, CreditsParseAsWritten) {
     int quiet = ParseCredits(reinterpret_cast<const char*>(e->data.data()), e->data.size(), 255, lines.data(), &report);
     EXPECT_EQ(quiet, 17);
     EXPECT_STREQ(lines[14].text, "");
+}
+
+TEST_F(GameReaders, WeaponsAndShopOnEveryDifficulty) {
+    const demo::Output& o = Campaign();
+    const fmt::PakEntry* e = fmt::PakLookup(o.data, "zbrane.txt");
+    ASSERT_NE(e, nullptr);
+    for (int difficulty = 0; difficulty < 3; ++difficulty) {
+        StartLog(2);
+        WeaponList list;
+        ParseWeapons(reinterpret_cast<const char*>(e->data.data()), e->data.size(), difficulty, &list);
+        ASSERT_EQ(list.weaponCount, 5);
+        ASSERT_EQ(list.itemCount, 12);
+        EXPECT_STREQ(list.weapons[0].name, "Pistol");
+        EXPECT_TRUE(list.weapons[1].plynula);
+        EXPECT_FALSE(list.weapons[3].plynula);      // continuous fire always shows the flame stream
+        EXPECT_EQ(list.weapons[4].efektstopa, 4);
+        EXPECT_EQ(list.weapons[2].kick, 8);
+        EXPECT_EQ(list.weapons[2].push, 4);
+        EXPECT_STREQ(list.items[0].name, "Armor vest");
+        EXPECT_STREQ(list.items[11].name, "Start level");
+        EXPECT_EQ(list.items[11].price, 0);          // the play picture is hoverable with a budget of 0
+        const uint16_t bazooka[3] = {800, 1000, 1300};
+        EXPECT_EQ(list.items[5].price, bazooka[difficulty]);
+        for (const std::string& row : LogRows()) {
+            EXPECT_EQ(row.find("Error:"), std::string::npos) << row;
+            EXPECT_EQ(row.find("Warning:"), std::string::npos) << row;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 
 #include "tools/formats/Stage.h"
@@ -132,6 +133,31 @@ inline void CheckStage(const mapc::StageSource& src, const Files& f, const std::
         for (float& m : mid) m /= float(p.vertices.size());
         for (int a = 0; a < 3; ++a) mid[a] += p.normal[a] * 0.5f;
         EXPECT_EQ(fmt::BspLocateLeaf(f.bsp, mid[0], mid[1], mid[2]), int(p.leaf)) << "polygon " << pi;
+    }
+
+    // No T-junctions: no polygon corner lies inside another polygon's outer edge.
+    std::vector<std::array<float, 3>> corners;
+    for (const auto& p : f.map.polygons)
+        for (const fmt::MapVertex& v : p.vertices) corners.push_back({v.x, v.y, v.z});
+    for (size_t pi = 0; pi < f.map.polygons.size(); ++pi) {
+        const fmt::MapPolygon& p = f.map.polygons[pi];
+        std::map<std::pair<int, int>, int> uses;
+        for (size_t t = 0; t + 2 < p.indices.size(); t += 3)
+            for (int e = 0; e < 3; ++e) {
+                int a = p.indices[t + size_t(e)], b = p.indices[t + size_t((e + 1) % 3)];
+                ++uses[{std::min(a, b), std::max(a, b)}];
+            }
+        for (auto [edge, count] : uses) {
+            if (count != 1) continue;                // inner edge of the fan
+            const fmt::MapVertex &a = p.vertices[size_t(edge.first)], &b = p.vertices[size_t(edge.second)];
+            for (const auto& c : corners) {
+                float ab[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, ac[3] = {c[0] - a.x, c[1] - a.y, c[2] - a.z};
+                float cr[3] = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
+                if (std::fabs(cr[0]) + std::fabs(cr[1]) + std::fabs(cr[2]) > 1e-3f) continue;
+                float t = (ab[0] * ac[0] + ab[1] * ac[1] + ab[2] * ac[2]) / (ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2]);
+                EXPECT_FALSE(t > 1e-4f && t < 1 - 1e-4f) << "polygon " << pi << " has a T-junction at " << c[0] << " " << c[1] << " " << c[2];
+            }
+        }
     }
 
     // PVS: symmetric with ones on the diagonal.

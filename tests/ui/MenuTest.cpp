@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "game/world/LevelMap.h"
+#include "platform/music/SilentMusic.h"
+#include "platform/music/WmaWriter.h"
 #include "tests/ui/UiFixture.h"
 
 using namespace uitest;
@@ -311,11 +314,11 @@ TEST(Shop, PictureTwelveStartsTheLevelWithWhatWasBought)
     MenuRig rig;
     ASSERT_TRUE(rig.Ok());
     StockShop(*rig.game);
-    MenuState& m = rig.game->menu;
-    m.shop[0].bought = 1;                            // +10
-    m.shop[6].bought = 1;                            // +30
-    m.shop[2].bought = 1;                            // weapon 1
-    m.shop[3].bought = 1;                            // weapon 2
+    Game& g = *rig.game;
+    g.menu.shop[0].bought = 1;                            // +10
+    g.menu.shop[6].bought = 1;                            // +30
+    g.menu.shop[2].bought = 1;                            // weapon 1
+    g.menu.shop[3].bought = 1;                            // weapon 2
     rig.Enter(7);
     rig.game->health = 40;
     auto [x, y] = ShopCentre(12);
@@ -324,8 +327,8 @@ TEST(Shop, PictureTwelveStartsTheLevelWithWhatWasBought)
     EXPECT_EQ(rig.game->nextMode, 0);
     EXPECT_EQ(rig.game->health, 100);
     EXPECT_EQ(rig.game->startHealth, 140);
-    EXPECT_EQ(m.currentWeapon, 2);
-    EXPECT_EQ(m.shop[11].bought, 1);                 // toggled like any other picture
+    EXPECT_EQ(rig.game->currentWeapon, 2);
+    EXPECT_EQ(g.menu.shop[11].bought, 1);                 // toggled like any other picture
 }
 
 TEST(Shop, PictureTwelveNeedsItsPriceCovered)
@@ -635,6 +638,74 @@ TEST(Credits, ScrollAtFiftyPixelsASecondAndLeaveWhenPast)
     EXPECT_EQ(rig.game->nextMode, 3);
     EXPECT_GE(rig.game->menu.scroll, 485.0f);
     EXPECT_LT(rig.game->menu.scroll, 491.0f);
+}
+
+} // namespace
+
+namespace {
+
+bool HasRow(const std::string& row)
+{
+    for (const std::string& r : LogRows())
+        if (r == row) return true;
+    return false;
+}
+
+TEST(MenuMusic, MusicThatCannotPlayIsSwitchedOff)
+{
+    Settings s = MenuSettings();
+    s.music = 50;
+    MenuRig rig(s);
+    ASSERT_TRUE(rig.Ok());
+    rig.Enter(11);
+    rig.ClickAt(100, OptionRow(2));                  // 55: a player for menumusic.wma, then music2.wma
+    EXPECT_TRUE(HasRow("Warning: Nepodarilo se nahrat hudbu - vypinam"));
+    EXPECT_EQ(gSettings.music, 0);
+}
+
+TEST(MenuMusic, AFinishedMenuTrackStartsAgain)
+{
+    Settings s = MenuSettings();
+    s.music = 60;
+    MenuRig rig(s);
+    ASSERT_TRUE(rig.Ok());
+    std::vector<int16_t> pcm(22050 * 2, 0);          // a second of silence
+    ASSERT_TRUE(music::WriteWma(rig.h.Path("music/menumusic.wma").c_str(), pcm.data(), 22050, 2, 22050) ||
+                (std::filesystem::create_directories(rig.h.Path("music")) &&
+                 music::WriteWma(rig.h.Path("music/menumusic.wma").c_str(), pcm.data(), 22050, 2, 22050)));
+    rig.Enter(3);
+    rig.game->audio.music = new Music(rig.game->audio.musicApi, rig.game->audio.system);
+    rig.Frame();                                     // not loaded, so not playing: the menu track is made
+    ASSERT_NE(rig.game->audio.music, nullptr);
+    EXPECT_TRUE(rig.game->audio.music->IsMusicPlaying());
+    auto* graph = static_cast<music::SilentGraph*>(rig.game->audio.music->graph);
+    EXPECT_NE(graph->File().find("menumusic.wma"), std::string::npos);
+    graph->Advance(10.0);                            // past its end
+    EXPECT_FALSE(rig.game->audio.music->IsMusicPlaying());
+    rig.Frame();
+    EXPECT_TRUE(rig.game->audio.music->IsMusicPlaying());
+    EXPECT_EQ(gSettings.music, 60);
+
+    rig.Enter(8);                                    // the credits keep their own track
+    graph = static_cast<music::SilentGraph*>(rig.game->audio.music->graph);
+    graph->Advance(10.0);
+    rig.Frame();
+    EXPECT_FALSE(rig.game->audio.music->IsMusicPlaying());
+}
+
+TEST(MenuKeys, AltEnterRestoresTheDeviceWithItsRow)
+{
+    MenuRig rig;
+    ASSERT_TRUE(rig.Ok());
+    rig.Enter(3);
+    const uint32_t resets = rig.Recorder()->Counters().resets;
+    rig.h.input.SetKey(key::LMenu, true);
+    rig.h.input.SetKey(key::Return, true);
+    rig.Frame();
+    rig.h.input.ReleaseAllKeys();
+    rig.Frame();
+    EXPECT_EQ(rig.Recorder()->Counters().resets, resets + 1);
+    EXPECT_TRUE(HasRow("Prepnuti do okna!"));
 }
 
 } // namespace

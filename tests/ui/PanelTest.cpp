@@ -33,6 +33,7 @@ struct EngineRig {
     {
         gSettings = MenuSettings(w, hgt);
         gSettings.logging = 2;
+        SetTimeClock(&h.clock);
         LogStart();
         WriteArchives(h, f);
         h.recorder->config.caps.texturePow2 = false;   // sizes as asked
@@ -50,6 +51,7 @@ struct EngineRig {
         delete device;
         gSettings.logging = 0;
         LogStart();
+        SetTimeClock(nullptr);
         gSettings = SettingsDefaults();
     }
     gfx::RecordingDevice* Rec() const { return static_cast<gfx::RecordingDevice*>(device); }

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "game/core/Settings.h"
+#include "game/core/Timing.h"
 #include "game/input/Input.h"
 #include "game/shell/Game.h"
+#include "game/shell/WinMain.h"
 #include "tests/core/LogRows.h"
 #include "tests/harness/Harness.h"
 #include "tools/formats/Media.h"
@@ -164,6 +166,10 @@ struct MenuRig {
         WriteArchives(h, f);
         game = new Game(h.platform);
         gGame = game;
+        h.window->RegisterClass(WindowClassName, WndProc);
+        h.window->Create(WindowClassName, WindowTitle, window::Style::OverlappedWindow, 0, 0, gSettings.width,
+                         gSettings.height);
+        h.window->Show();
         if (!game->Init(h.window.get())) {
             delete game;
             game = gGame = nullptr;
@@ -173,6 +179,7 @@ struct MenuRig {
     {
         delete game;
         gGame = nullptr;
+        SetTimeClock(nullptr);                       // the harness's clock goes with it
         gSettings = SettingsDefaults();
     }
     bool Ok() const { return game != nullptr; }

@@ -201,7 +201,8 @@ inline Stage TwoRooms()
 
 inline void WriteBytes(const std::string& path, const fmt::Bytes& bytes)
 {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -289,6 +290,28 @@ inline void WriteTextures(const std::vector<fmt::PakEntry>& entries)
     std::string error;
     if (!fmt::WritePak(entries, &b, &error)) ADD_FAILURE() << error;
     WriteBytes("data/textures.pak", b);
+}
+
+// The stage for pictures: textures a little dark and lightmaps a little over mid-grey, so
+// add-signed 2x stays unsaturated: A (245, 125, 125), the corridor (105, 225, 105), B (105, 105, 225).
+inline Stage LitStage()
+{
+    Stage s = TwoRooms();
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 256; ++y) {
+            uint8_t* a = s.lightmaps[0].At(x, y);
+            a[0] = a[1] = a[2] = 150;
+            uint8_t* b = s.lightmaps[1].At(x, y);
+            b[0] = b[1] = b[2] = 140;
+        }
+    return s;
+}
+
+inline std::vector<fmt::PakEntry> LitTextures()
+{
+    return {{"stena.tga", SolidImage(8, 8, 100, 40, 40, "tga")},
+            {"chodba.bmp", SolidImage(8, 8, 40, 100, 40, "bmp")},
+            {"stenab.bmp", SolidImage(8, 8, 40, 40, 100, "bmp")}};
 }
 
 // ---- a recording device --------------------------------------------------------------------

@@ -52,6 +52,13 @@ bool MakeModels(Output* out, std::string* error);
 bool MakeTexts(Output* out, std::string* error);
 bool MakeStages(Output* out, std::string* error);
 
+// The whole campaign in memory: fonts opened from the system's DejaVu files, every generator run.
+// Tests of the game's loaders can take their content from here; false with a message.
+bool MakeCampaign(Output* out, std::string* error);
+// Writes data/*.pak, maps/, music/ (unless withMusic is false), sources/ and an empty Screenshots/
+// under dir; log prints the archive sizes when set.
+bool WriteCampaign(const Output& campaign, const std::string& dir, bool withMusic, bool log, std::string* error);
+
 // Level and stage numbers of every stage the campaign has, and the source text of one.
 std::vector<std::pair<int, int>> StageList();
 std::string StageSourceText(int level, int stage);

@@ -367,6 +367,12 @@ void Faces(const Grid& g, const StageSource& src, const LeafBox& box, int leaf,
 
 struct Patch { int x, y, w, h; float spacing; };
 
+// The line along axis through pos: the axis and the two other coordinates.
+std::array<float, 3> LineKey(int axis, const float pos[3]) {
+    int a = axis == 0 ? 1 : 0, b = axis == 2 ? 1 : 2;
+    return {float(axis), pos[a], pos[b]};
+}
+
 // Light arriving at p, on the lightmap's 0..255 scale; normal may be null for a point in the air.
 // The lightmap is added signed and doubled to the texture, so about 64 leaves a texture as it is.
 void LightAt(const StageSource& src, const fmt::BspFile& bsp, const float p[3], const float* normal, float out[3]) {
@@ -500,7 +506,6 @@ bool CompileStage(const StageSource& src, CompiledStage* out, std::string* error
         for (Rect& r : rects) r.tex = remap[r.tex];
     }
     std::stable_sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) { return a.tex < b.tex; });
-    if (rects.size() * 4 > fmt::MapMaxVertices) return Fail(error, 0, "more than 65535 vertices");
 
     // Lightmap patches, packed in texture order so both numbers never decrease.
     std::vector<Patch> patches(rects.size());
@@ -527,6 +532,22 @@ bool CompileStage(const StageSource& src, CompiledStage* out, std::string* error
     if (pageCount > fmt::MapMaxLightmaps) return Fail(error, 0, "more than 100 lightmap pages");
     out->pages.assign(pageCount, fmt::Lightmap{});
 
+    // Every polygon corner, by the axis-aligned line it lies on, for the T-junction fix.
+    std::map<std::array<float, 3>, std::vector<float>> lines;
+    for (const Rect& r : rects) {
+        int ua = r.axis == 0 ? 2 : 0, va = r.axis == 1 ? 2 : 1;
+        const float cs[4][2] = {{r.u0, r.v0}, {r.u1, r.v0}, {r.u1, r.v1}, {r.u0, r.v1}};
+        for (const auto& c : cs) {
+            float pos[3];
+            pos[r.axis] = r.plane; pos[ua] = c[0]; pos[va] = c[1];
+            for (int along = 0; along < 3; ++along) lines[LineKey(along, pos)].push_back(pos[along]);
+        }
+    }
+    for (auto& [key, v] : lines) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    }
+    size_t vertexTotal = 0;
     // Polygons and their baked light.
     for (size_t i = 0; i < rects.size(); ++i) {
         const Rect& r = rects[i];
@@ -540,26 +561,58 @@ bool CompileStage(const StageSource& src, CompiledStage* out, std::string* error
         poly.texture = uint8_t(r.tex);
         poly.lightmap = uint8_t(pageOf[i]);
         const float corner[4][2] = {{r.u0, r.v0}, {r.u1, r.v0}, {r.u1, r.v1}, {r.u0, r.v1}};
-        for (const auto& c : corner) {
+        auto vertexAt = [&](float cu, float cv) {
             float pos[3];
-            pos[r.axis] = r.plane; pos[ua] = c[0]; pos[va] = c[1];
+            pos[r.axis] = r.plane; pos[ua] = cu; pos[va] = cv;
             fmt::MapVertex v{};
             v.x = pos[0]; v.y = pos[1]; v.z = pos[2];
             float scale = float(src.texScale);
             if (r.axis == 1) { v.u = pos[0] / scale; v.v = pos[2] / scale; }
             else if (r.axis == 0) { v.u = pos[2] / scale; v.v = -pos[1] / scale; }
             else { v.u = pos[0] / scale; v.v = -pos[1] / scale; }
-            v.lu = (float(pa.x) + 1.5f + (c[0] - r.u0) / pa.spacing) / 256.0f;
-            v.lv = (float(pa.y) + 1.5f + (c[1] - r.v0) / pa.spacing) / 256.0f;
-            poly.vertices.push_back(v);
+            v.lu = (float(pa.x) + 1.5f + (cu - r.u0) / pa.spacing) / 256.0f;
+            v.lv = (float(pa.y) + 1.5f + (cv - r.v0) / pa.spacing) / 256.0f;
+            return v;
+        };
+        // The outline takes in every corner of another polygon that lies on one of its edges, so
+        // neighbours share their edge vertices and no crack opens at a T-junction. A centre vertex
+        // fans the outline into triangles.
+        std::vector<std::array<float, 2>> outline;
+        for (int e = 0; e < 4; ++e) {
+            const float* c0 = corner[e];
+            const float* c1 = corner[(e + 1) % 4];
+            outline.push_back({c0[0], c0[1]});
+            int k = c0[0] != c1[0] ? 0 : 1;
+            int along = k == 0 ? ua : va;
+            float pos[3];
+            pos[r.axis] = r.plane; pos[ua] = c0[0]; pos[va] = c0[1];
+            auto it = lines.find(LineKey(along, pos));
+            if (it == lines.end()) continue;
+            float lo = std::min(c0[k], c1[k]), hi = std::max(c0[k], c1[k]);
+            std::vector<float> mid;
+            for (float t : it->second)
+                if (t > lo && t < hi) mid.push_back(t);
+            if (c1[k] < c0[k]) std::reverse(mid.begin(), mid.end());
+            for (float t : mid) outline.push_back(k == 0 ? std::array<float, 2>{t, c0[1]} : std::array<float, 2>{c0[0], t});
         }
-        // Two triangles, clockwise as seen from the side the normal faces.
-        auto P = [&](int k) { const fmt::MapVertex& v = poly.vertices[size_t(k)]; return std::array<float, 3>{v.x, v.y, v.z}; };
+        if (outline.size() > fmt::MapMaxPolyVertices - 1) {
+            outline.clear();                         // too many to take in: the plain rectangle
+            for (const auto& c : corner) outline.push_back({c[0], c[1]});
+        }
+        poly.vertices.push_back(vertexAt((r.u0 + r.u1) * 0.5f, (r.v0 + r.v1) * 0.5f));
+        for (const auto& o : outline) poly.vertices.push_back(vertexAt(o[0], o[1]));
+        // Clockwise as seen from the side the normal faces.
+        auto P = [&](size_t k) { const fmt::MapVertex& v = poly.vertices[k]; return std::array<float, 3>{v.x, v.y, v.z}; };
         auto a0 = P(0), a1 = P(1), a2 = P(2);
         float e1[3] = {a1[0] - a0[0], a1[1] - a0[1], a1[2] - a0[2]}, e2[3] = {a2[0] - a0[0], a2[1] - a0[1], a2[2] - a0[2]};
         float cr[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
         bool forward = cr[0] * normal[0] + cr[1] * normal[1] + cr[2] * normal[2] > 0;
-        poly.indices = forward ? std::vector<uint8_t>{0, 1, 2, 0, 2, 3} : std::vector<uint8_t>{0, 2, 1, 0, 3, 2};
+        size_t n = outline.size();
+        for (size_t k = 0; k < n; ++k) {
+            uint8_t b1 = uint8_t(1 + k), b2 = uint8_t(1 + (k + 1) % n);
+            poly.indices.insert(poly.indices.end(), {0, forward ? b1 : b2, forward ? b2 : b1});
+        }
+        vertexTotal += poly.vertices.size();
         poly.flags = 0;
         out->map.polygons.push_back(std::move(poly));
 
@@ -584,6 +637,7 @@ bool CompileStage(const StageSource& src, CompiledStage* out, std::string* error
                 for (int c = 0; c < 3; ++c) t[c] = uint8_t(std::lround(samples[size_t(sy * su + sx) * 3 + size_t(c)]));
             }
     }
+    if (vertexTotal > fmt::MapMaxVertices) return Fail(error, 0, "more than 65535 vertices");
     out->map.textures = names;
     for (int a = 0; a < 3; ++a) { out->map.start[a] = src.start[a]; out->map.goal[a] = src.goal[a]; }
 
@@ -689,7 +743,7 @@ bool CompileStage(const StageSource& src, CompiledStage* out, std::string* error
 
     Stats& s = out->stats;
     s.polygons = out->map.polygons.size();
-    s.vertices = out->map.polygons.size() * 4;
+    s.vertices = vertexTotal;
     s.nodes = out->bsp.nodes.size();
     s.leaves = leaves;
     s.pages = pageCount;

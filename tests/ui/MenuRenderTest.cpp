@@ -1,0 +1,266 @@
+// Every menu and presentation screen drawn by OpenGL under Xvfb, read back from the front
+// buffer, checked where pictures and texts must be, and kept as BMP files in the test's build
+// folder (screens/).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/world/LevelMap.h"
+#include "platform/image/Image.h"
+#include "tests/ui/UiFixture.h"
+
+using namespace uitest;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Shot {
+    std::vector<uint32_t> px;
+    uint32_t              w = 0, h = 0;
+    Rgb At(int x, int y) const
+    {
+        uint32_t p = px[static_cast<size_t>(y) * w + x];
+        return {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
+    }
+    // The brightest channel sum in a rectangle (x0..x1, y0..y1 inclusive).
+    int Brightest(int x0, int y0, int x1, int y1) const
+    {
+        int best = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                Rgb c = At(x, y);
+                best = std::max(best, c.r + c.g + c.b);
+            }
+        return best;
+    }
+    int Darkest(int x0, int y0, int x1, int y1) const
+    {
+        int best = 765;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                Rgb c = At(x, y);
+                best = std::min(best, c.r + c.g + c.b);
+            }
+        return best;
+    }
+};
+
+bool Near(Rgb c, int r, int g, int b, int tol = 12)
+{
+    return std::abs(c.r - r) <= tol && std::abs(c.g - g) <= tol && std::abs(c.b - b) <= tol;
+}
+std::string Str(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
+
+class MenuRender : public ::testing::Test {
+protected:
+    void Start(const FixtureOptions& f = FixtureOptions())
+    {
+        rig = std::make_unique<MenuRig>(MenuSettings(), f, true);
+        if (!rig->h.Ready() || !rig->Ok()) GTEST_SKIP() << "no OpenGL display";
+        std::filesystem::create_directories(TORV_BINARY_DIR "/tests/ui/screens");
+    }
+    void TearDown() override { rig.reset(); }
+
+    // Draws the current state once more and reads it back; kept as screens/<name>.bmp.
+    Shot Take(const char* name)
+    {
+        rig->game->DrawMenuScreen();
+        Shot s;
+        gfx::Device* dev = rig->game->device;
+        s.w = rig->game->presentParams.backBufferWidth;
+        s.h = rig->game->presentParams.backBufferHeight;
+        gfx::Surface* surface = nullptr;
+        EXPECT_EQ(dev->CreateImageSurface(s.w, s.h, gfx::Format::A8R8G8B8, &surface), gfx::Result::Ok);
+        if (!surface) return s;
+        EXPECT_EQ(dev->GetFrontBuffer(surface), gfx::Result::Ok);
+        gfx::LockedRect r;
+        surface->LockRect(&r, gfx::Lock::ReadOnly);
+        s.px.resize(size_t(s.w) * s.h);
+        for (uint32_t y = 0; y < s.h; ++y)
+            std::memcpy(s.px.data() + y * s.w, static_cast<uint8_t*>(r.bits) + y * r.pitch, s.w * 4);
+        surface->UnlockRect();
+        std::string path = std::string(TORV_BINARY_DIR "/tests/ui/screens/") + name + ".bmp";
+        image::SaveSurfaceToBmp(path.c_str(), surface);
+        surface->Release();
+        return s;
+    }
+    std::unique_ptr<MenuRig> rig;
+};
+
+TEST_F(MenuRender, IntroPictures)
+{
+    Start();
+    Game& g = *rig->game;
+    rig->Enter(12, 3000);                            // logo fully in, white band behind it
+    Shot s = Take("intro12_logo");
+    ASSERT_EQ(s.w, 640u);
+    EXPECT_TRUE(Near(s.At(320, 240), 200, 40, 40)) << Str(s.At(320, 240));
+    EXPECT_TRUE(Near(s.At(20, 240), 255, 255, 255, 3)) << Str(s.At(20, 240));   // the white band
+    EXPECT_TRUE(Near(s.At(20, 10), 0, 0, 0, 3)) << Str(s.At(20, 10));          // above the band
+
+    rig->Enter(14, 1500);                            // caption darkens the white band
+    s = Take("intro14_caption");
+    EXPECT_LT(s.Darkest(200, 231, 440, 248), 60);
+    EXPECT_TRUE(Near(s.At(320, 350), 255, 255, 255, 3)) << Str(s.At(320, 350));
+
+    g.menu.panels->SetPanelTexture(g.menu.left, "partnerlogo.jpg", 0, nullptr, true);
+    rig->Enter(15, 3000);
+    s = Take("intro15_partner");
+    EXPECT_TRUE(Near(s.At(320, 300), 40, 40, 200)) << Str(s.At(320, 300));
+
+    rig->Enter(16, 1500);
+    s = Take("intro16_presents");
+    EXPECT_LT(s.Darkest(300, 231, 340, 248), 60);
+    EXPECT_TRUE(Near(s.At(100, 240), 255, 255, 255, 3)) << Str(s.At(100, 240));
+
+    g.MenuLayoutHalves();
+    g.MenuPictures("logo1.jpg", "logo2.jpg");
+    rig->Enter(13, 3000);
+    s = Take("intro13_title");
+    EXPECT_TRUE(Near(s.At(160, 240), 40, 160, 40)) << Str(s.At(160, 240));
+    EXPECT_TRUE(Near(s.At(480, 240), 160, 160, 40)) << Str(s.At(480, 240));
+}
+
+void ToMenus(Game& g)
+{
+    g.MenuLayoutHalves();
+    g.MenuPictures("menuback1.jpg", "menuback2.jpg");
+}
+
+TEST_F(MenuRender, MainMenuAndDifficulties)
+{
+    Start();
+    Game& g = *rig->game;
+    ToMenus(g);
+    g.levelMap = new LevelMap(g.device);
+    g.SetMainMenuItems();
+    rig->Enter(3, 2000);
+    g.pointerX = 400;
+    g.pointerY = 150;
+    rig->Frame();
+    Shot s = Take("main_menu");
+    EXPECT_TRUE(Near(s.At(20, 20), 30, 60, 120)) << Str(s.At(20, 20));
+    EXPECT_TRUE(Near(s.At(600, 20), 120, 60, 30)) << Str(s.At(600, 20));
+    EXPECT_GT(s.Brightest(50, 241, 60, 256), 700);   // "Back to game"
+    EXPECT_GT(s.Brightest(50, 281, 60, 296), 700);   // "New Game"
+    EXPECT_GT(s.Brightest(50, 401, 60, 416), 700);   // "Quit"
+    EXPECT_GT(s.Brightest(50, 51, 60, 66), 700);     // partner caption
+    EXPECT_GT(s.Brightest(398, 146, 402, 154), 700);  // the pointer's cross
+    EXPECT_LT(s.Brightest(300, 281, 340, 296), 400); // nothing right of the items
+
+    rig->ClickAt(100, 300);
+    rig->Frames(20);
+    s = Take("difficulty");
+    EXPECT_GT(s.Brightest(250, 241, 262, 256), 700); // "- Easy"
+    EXPECT_GT(s.Brightest(250, 281, 262, 296), 700); // "- Normal"
+    EXPECT_GT(s.Brightest(250, 321, 262, 336), 700); // "- Hardcore"
+}
+
+TEST_F(MenuRender, LevelSelectAndShop)
+{
+    Start();
+    Game& g = *rig->game;
+    g.difficulty = 1;
+    g.scores.bestLevel[1] = 2;
+    g.scores.best[10] = 1234;
+    rig->Enter(5, 2000);
+    Shot s = Take("level_select");
+    // picture 2 is open (alpha 170, white), picture 3 beyond the best level (grey 150)
+    Rgb open = s.At(64 + 128 + 58, 170), closed = s.At(64 + 256 + 58, 170);
+    EXPECT_TRUE(Near(open, 100 * 170 / 255, 100 * 170 / 255, 160 * 170 / 255)) << Str(open);
+    EXPECT_TRUE(Near(closed, 120 * 150 / 255 * 170 / 255, 100 * 150 / 255 * 170 / 255, 160 * 150 / 255 * 170 / 255))
+        << Str(closed);
+    EXPECT_GT(s.Brightest(50, 51, 60, 66), 700);     // "New Game"
+    EXPECT_GT(s.Brightest(250, 51, 262, 66), 700);   // "- Normal"
+    EXPECT_GT(s.Brightest(64, 131, 74, 146), 700);   // best score of level 1
+    EXPECT_GT(s.Brightest(150, 321, 280, 336), 700); // "Total Score:"
+    EXPECT_GT(s.Brightest(180, 341, 250, 356), 700); // the budget
+
+    for (int k = 0; k < 12; ++k) {
+        std::snprintf(g.menu.shop[k].name, sizeof g.menu.shop[k].name, "Item%d", k);
+        g.menu.shop[k].price = static_cast<uint16_t>(100 + 50 * k);
+    }
+    g.menu.shop[0].bought = 1;
+    rig->Enter(7, 2000);
+    g.pointerX = 45 + 91 + 42;                       // over item 2
+    g.pointerY = 170;
+    rig->Frame();
+    s = Take("shop");
+    Rgb bought = s.At(45 + 42, 150), plain = s.At(45 + 2 * 91 + 42, 150);
+    EXPECT_LT(bought.r, 20) << Str(bought);          // 0xFF0078FF: no red
+    EXPECT_GT(plain.r, 80) << Str(plain);
+    EXPECT_GT(s.Brightest(45 + 91 + 30, 115, 45 + 91 + 60, 120), 600);   // a price over its picture
+    EXPECT_GT(s.Brightest(150, 156, 200, 163), 600);                     // the hovered item's name
+}
+
+TEST_F(MenuRender, OptionsAndNameEntry)
+{
+    Start();
+    rig->Enter(11, 2000);
+    Shot s = Take("options");
+    for (int i = 0; i <= 8; ++i) EXPECT_GT(s.Brightest(50, 61 + 40 * i, 62, 76 + 40 * i), 700) << "item " << i;
+    EXPECT_LT(s.Brightest(50, 61 + 40 * 9, 62, 76 + 40 * 9), 100);   // item 9 is empty
+    EXPECT_GT(s.Brightest(50, 441, 62, 456), 700);                   // OK
+    rig->game->mode = 1;
+    s = Take("name_entry");
+    EXPECT_GT(s.Brightest(50, 341, 62, 356), 700);
+}
+
+TEST_F(MenuRender, LevelCompleteCreditsAndEnding)
+{
+    FixtureOptions f;
+    f.credits = "* 255 255 255 Made by us\n* 255 0 0 Red line\n";
+    Start(f);
+    Game& g = *rig->game;
+    g.level = 2;
+    g.stage = 2;
+    g.menu.score = 3000;
+    g.menu.levelClock = 60000;
+    g.menu.bonusTime = 120;
+    g.menu.cheatUsed = true;
+    rig->Enter(6, 2000);
+    Shot s = Take("level_complete");
+    EXPECT_GT(s.Brightest(50, 51, 62, 66), 700);     // "Level complete"
+    for (int y : {150, 180, 210, 240, 270, 300, 360}) EXPECT_GT(s.Brightest(100, y + 1, 112, y + 16), 700) << y;
+    EXPECT_GT(s.Brightest(440, 151, 452, 166), 700); // the score's value
+    EXPECT_GT(s.Brightest(240, 341, 252, 356), 700); // final score, big font
+    EXPECT_GT(s.Brightest(120, 421, 520, 436), 700); // the cheat notice
+
+    g.LoadCredits();
+    rig->Enter(8, 2000);
+    g.menu.scroll = 200;
+    s = Take("credits");
+    EXPECT_GT(s.Brightest(280, 281, 360, 296), 700); // line 0 at y 280, white
+    Rgb red = {0, 0, 0};
+    for (int x = 280; x < 360; ++x)
+        if (s.At(x, 319).r > red.r) red = s.At(x, 319);
+    EXPECT_GT(red.r, 200);                           // line 1 at y 315, red
+    EXPECT_LT(red.g, 40);
+    EXPECT_GT(s.Brightest(50, 51, 62, 66), 700);     // "Credits"
+
+    g.MenuLayoutHalves();
+    g.MenuPictures("outro11.jpg", "outro12.jpg");
+    g.CreateEndPanel();
+    rig->Enter(17, 5000);
+    s = Take("ending_pictures");
+    EXPECT_TRUE(Near(s.At(160, 240), 200, 0, 0)) << Str(s.At(160, 240));
+    EXPECT_TRUE(Near(s.At(480, 240), 0, 200, 0)) << Str(s.At(480, 240));
+    rig->Enter(17, 11500);
+    s = Take("ending_the_end");
+    EXPECT_TRUE(Near(s.At(50, 400), 255, 255, 255, 3)) << Str(s.At(50, 400));
+    EXPECT_LT(s.Darkest(300, 230, 340, 250), 30);    // the end panel darkens the white
+
+    rig->Enter(18, 2000);
+    g.menu.scroll = 200;
+    s = Take("credits_after_ending");
+    EXPECT_LT(s.Darkest(280, 281, 360, 296), 60);    // dark text on white
+    EXPECT_TRUE(Near(s.At(50, 400), 255, 255, 255, 3)) << Str(s.At(50, 400));
+}
+
+} // namespace
