@@ -262,7 +262,7 @@ bool Game::DrawMenuScreen()
         break;
     }
     case 6: {
-        const LevelBonuses b = ComputeLevelBonuses(level, stage, menu.levelClock, menu.bonusTime, health,
+        const LevelBonuses b = ComputeLevelBonuses(level, stage, levelClock, menu.bonusTime, health,
                                                    checkpointRestart, menu.enemiesDown);
         const int32_t vx = w - 200;
         text.Put(F, 0, "Level complete", 50, 50, L, 1.0f, Tall);

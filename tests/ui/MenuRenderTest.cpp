@@ -221,7 +221,7 @@ TEST_F(MenuRender, LevelCompleteCreditsAndEnding)
     g.level = 2;
     g.stage = 2;
     g.menu.score = 3000;
-    g.menu.levelClock = 60000;
+    g.levelClock = 60000;
     g.menu.bonusTime = 120;
     g.menu.cheatUsed = true;
     rig->Enter(6, 2000);
