@@ -175,6 +175,7 @@ public:
     void NameEntry();                                // keys of the name entry
     void UpdatePresentation(bool confirm);           // timing of level complete, credits, intro, ending
     void RenderMenuFrame();                          // device check, then DrawMenuScreen
+    void SetMenu2D();                                // 2D projection of the screen size, no depth test
 
     // ==== audio: sounds and music =============================================================
     AudioState audio;                                // sound device, sound table, music player, last track
