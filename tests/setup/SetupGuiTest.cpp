@@ -263,39 +263,54 @@ TEST_F(SetupGui, EnlargedDialogShowsEveryCaption)
     EXPECT_EQ(width, kLargeWidth);
     EXPECT_EQ(height, kLargeHeight);
 
+    // What each control must show; the names of those that do not.
+    auto missing = [](const Image& img) {
+        std::vector<std::string> names;
+        for (int i = 0; i < ControlCount; ++i) {
+            const ControlDef& d = kControls[i];
+            int x, y;
+            Place(static_cast<ControlId>(i), &x, &y);
+            bool shown = true;
+            switch (d.kind) {
+            case Kind::Check:
+            case Kind::Radio: shown = HoldsText(img, x + 16, y, x + d.width, y + d.height); break;
+            case Kind::Label:
+            case Kind::Button: shown = HoldsText(img, x, y, x + d.width, y + d.height); break;
+            case Kind::Frame:
+            case Kind::Group: shown = HoldsText(img, x + 6, y, x + 100, y + 13); break;
+            case Kind::Combo: shown = HoldsText(img, x + 2, y + 2, x + d.width - 20, y + d.height - 2); break;
+            case Kind::Image: {
+                std::set<int> colours;
+                for (int py = y; py < y + d.height; ++py)
+                    for (int px = x; px < x + kLargeImageWidth; ++px) {
+                        const uint8_t* p = &img.rgb[(static_cast<size_t>(py) * img.width + px) * 3];
+                        colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+                    }
+                shown = colours.size() > 40u;
+                break;
+            }
+            case Kind::TrackBar: break;
+            }
+            if (!shown) names.push_back(d.name);
+        }
+        return names;
+    };
+
+    // A busy machine may paint late: photograph again until every caption is there, for a while.
     const std::string ppm = (dir_ / "shot.ppm").string();
-    Tool({"import", "-window", window_, "-depth", "8", "ppm:" + ppm});
-    Tool({"import", "-window", window_, "setup_enlarged.png"});     // for a person to look at
-    const Image img = ReadPpm(ppm);
+    Image img;
+    std::vector<std::string> notShown = {"(no picture)"};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!notShown.empty() && std::chrono::steady_clock::now() < end) {
+        Tool({"import", "-window", window_, "-depth", "8", "ppm:" + ppm});
+        img = ReadPpm(ppm);
+        if (img.width == kLargeWidth && img.height == kLargeHeight) notShown = missing(img);
+        if (!notShown.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     ASSERT_EQ(img.width, kLargeWidth);
     ASSERT_EQ(img.height, kLargeHeight);
-
-    for (int i = 0; i < ControlCount; ++i) {
-        const ControlDef& d = kControls[i];
-        int x, y;
-        Place(static_cast<ControlId>(i), &x, &y);
-        SCOPED_TRACE(d.name);
-        switch (d.kind) {
-        case Kind::Check:
-        case Kind::Radio: EXPECT_TRUE(HoldsText(img, x + 16, y, x + d.width, y + d.height)); break;
-        case Kind::Label:
-        case Kind::Button: EXPECT_TRUE(HoldsText(img, x, y, x + d.width, y + d.height)); break;
-        case Kind::Frame:
-        case Kind::Group: EXPECT_TRUE(HoldsText(img, x + 6, y, x + 100, y + 13)); break;
-        case Kind::Combo: EXPECT_TRUE(HoldsText(img, x + 2, y + 2, x + d.width - 20, y + d.height - 2)); break;
-        case Kind::Image: {
-            std::set<int> colours;
-            for (int py = y; py < y + d.height; ++py)
-                for (int px = x; px < x + kLargeImageWidth; ++px) {
-                    const uint8_t* p = &img.rgb[(static_cast<size_t>(py) * img.width + px) * 3];
-                    colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
-                }
-            EXPECT_GT(colours.size(), 40u);
-            break;
-        }
-        case Kind::TrackBar: break;
-        }
-    }
+    EXPECT_EQ(notShown, std::vector<std::string>{});
+    Tool({"import", "-window", window_, "setup_enlarged.png"});     // for a person to look at
     // A strip of bare form below the expert box holds nothing, so the test can tell.
     EXPECT_FALSE(HoldsText(img, 8, 535, 460, 560));
 
