@@ -137,7 +137,10 @@ int main(int argc, char** argv)
             game.levelMap = LoadLevelMap(game.device, uint32_t(level), uint32_t(stage));
             game.resourceHolders[int(ResourceSlot::LevelMap)] = game.levelMap;
             LevelMap& map = *game.levelMap;
-            if (!map.ready) std::fprintf(stderr, "torvview: stage %d%d did not load (see gamelog.html)\n", level, stage);
+            if (!map.ready) {
+                std::fprintf(stderr, "torvview: stage %d%d did not load (see gamelog.html)\n", level, stage);
+                code = 1;                            // the empty view is still shown
+            }
 
             Camera cam;
             cam.x = map.start[0];
