@@ -129,7 +129,9 @@ public:
     double    startPosition[3] = {};                 // eye point where the stage begins (InitLevel step "Map")
     double    startYaw = 0, startPitch = 0;          // view angles at the stage start
     void LoadStageMap();                             // step "Map": stage 1's map, the start point lowered to the floor
-    void DeleteLevelMap();                           // deletes the map (rows of its own) and its holder slot
+    void LoadCurrentMap();                           // LoadLevelMap of level and stage into levelMap and its holder
+                                                     // slot (the stage change); an old map is deleted first
+    void DeleteLevelMap();                           // deletes the map (rows of its own) and empties its holder slot
     void LoadLights();                               // maps\LSlights.dat of the current stage into lights
     void DrawFlares();                               // the coronas of this frame (2D phase)
 
@@ -212,6 +214,7 @@ public:
     void NameEntry();                                // keys of the name entry
     void UpdatePresentation(bool confirm);           // timing of level complete, credits, intro, ending
     void RenderMenuFrame();                          // device check, then DrawMenuScreen
+    void SetMenu2D();                                // 2D projection of the screen size, no depth test
 
     // ==== audio: sounds and music =============================================================
     AudioState audio;                                // sound device, sound table, music player, last track

@@ -180,8 +180,7 @@ void Game::ChangeStage()
 
     ++stage;
     LogInfo("Nahravam novy stage: %d", stage);
-    levelMap = LoadLevelMap(device, static_cast<uint32_t>(level), static_cast<uint32_t>(stage));
-    resourceHolders[static_cast<int>(ResourceSlot::LevelMap)] = levelMap;
+    LoadCurrentMap();
     LoadLights();
     // The stage's objects and effect placements, and the checkpoint, join here with the objects.
 
@@ -241,7 +240,6 @@ void Game::ChangeMode()
     if (target == 6) {
         // The summary screen reads the run as it ended.
         menu.score = score;
-        menu.levelClock = levelClock;
         menu.bonusTime = bonusTime;
         menu.enemiesDown = false;
         menu.cheatUsed = cheatUsed;
