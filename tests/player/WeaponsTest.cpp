@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "game/core/Log.h"
+#include "game/core/Timing.h"
+#include "platform/system/ManualClock.h"
 #include "tests/core/TestDir.h"
 #include "tests/player/PlayerFixture.h"
 
@@ -67,6 +69,8 @@ TEST(WeaponText, BonusNamesOfOneAndTwoWordsAndThePricesOfTheDifficulty)
 TEST(WeaponText, BadDataIsCutAndLoggedNeverReadPastTheEnd)
 {
     TestDir dir;
+    sys::ManualClock clock{0};
+    SetTimeClock(&clock);
     gSettings.logging = 2;
     LogStart();
     struct Case { std::string text; int weapons, items; std::vector<std::string> rows; };
@@ -102,6 +106,7 @@ TEST(WeaponText, BadDataIsCutAndLoggedNeverReadPastTheEnd)
     }
     gSettings.logging = 0;
     LogStart();
+    SetTimeClock(nullptr);
 }
 
 class Weapons : public PlayerGame {
