@@ -15,6 +15,7 @@
 #include <set>
 #include <signal.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -100,6 +101,14 @@ bool HoldsText(const Image& img, int x0, int y0, int x1, int y1)
     return rows.size() >= 5 && cols.size() >= 8;
 }
 
+// In a child: goes when the test process goes, even when a timeout kills it, so no server or
+// dialog outlives the run.
+void DieWithParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+}
+
 // A private X server for this suite: other tests' windows on a shared display could sit on top
 // of ours and take the clicks. Xvfb picks a free display itself and reports it.
 pid_t g_xvfb = -1;
@@ -108,8 +117,10 @@ bool StartPrivateDisplay()
 {
     int fds[2];
     if (pipe(fds) != 0) return false;
+    const pid_t parent = getpid();
     g_xvfb = fork();
     if (g_xvfb == 0) {
+        DieWithParent(parent);
         dup2(fds[1], 3);
         if (fds[0] != 3) close(fds[0]);
         execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x640x24", "-nolisten", "tcp", "-noreset",
@@ -175,8 +186,10 @@ protected:
     // Starts setup in the test folder and waits for its window.
     void Start()
     {
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            DieWithParent(parent);
             if (chdir(dir_.c_str()) != 0) _exit(126);
             execl(TORV_SETUP_BINARY, TORV_SETUP_BINARY, static_cast<char*>(nullptr));
             _exit(127);

@@ -126,3 +126,29 @@ TEST_F(GameWorldTest, ShutDownDeletesTheMapWithItsRows)
     EXPECT_LT(freed, end);
     EXPECT_LT(end, rows.size());
 }
+
+TEST_F(GameWorldTest, TheStageChangeLoadsTheNextStagesMap)
+{
+    WriteStage(TwoRooms(), 1, 1);
+    Stage second = TwoRooms();
+    second.map.start[0] = 250;
+    WriteStage(second, 1, 2);
+    Start(1);
+    ASSERT_TRUE(gGame->InitLevel());
+    EXPECT_EQ(gGame->levelMap->stage, 1u);
+    gGame->stage = 2;
+    gGame->LoadCurrentMap();
+    ASSERT_NE(gGame->levelMap, nullptr);
+    EXPECT_EQ(gGame->levelMap->stage, 2u);
+    EXPECT_EQ(gGame->levelMap->start[0], 250);
+    EXPECT_EQ(gGame->resourceHolders[int(ResourceSlot::LevelMap)], gGame->levelMap);
+    std::vector<std::string> rows = LogRows();
+    size_t freed = IndexOf(rows, Info("Uvolneni mapy OK..."));
+    size_t loaded = IndexOf(rows, Error("Chyba - nelze otevrit soubor maps\\12map.dat."));
+    EXPECT_LT(freed, rows.size());
+    EXPECT_EQ(loaded, rows.size());                  // the second stage was there
+    gGame->DeleteLevelMap();
+    EXPECT_EQ(gGame->levelMap, nullptr);
+    EXPECT_EQ(gGame->resourceHolders[int(ResourceSlot::LevelMap)], nullptr);
+    EXPECT_TRUE(gGame->RestoreDevice());             // nothing of the map is touched any more
+}

@@ -134,8 +134,7 @@ int main(int argc, char** argv)
         } else {
             game.level = level;
             game.stage = stage;
-            game.levelMap = LoadLevelMap(game.device, uint32_t(level), uint32_t(stage));
-            game.resourceHolders[int(ResourceSlot::LevelMap)] = game.levelMap;
+            game.LoadCurrentMap();
             LevelMap& map = *game.levelMap;
             if (!map.ready) {
                 std::fprintf(stderr, "torvview: stage %d%d did not load (see gamelog.html)\n", level, stage);
