@@ -203,6 +203,7 @@ Result Info(const void* data, size_t size, Decoded* d, int* compOut)
     if (f == FileFormat::Unknown || !Complete(f, p, size)) return Result::InvalidData;
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(p, static_cast<int>(size), &w, &h, &comp)) return Result::InvalidData;
+    if (f == FileFormat::Bmp && h < 0) h = -h;        // stb's info keeps the sign of a top-down BMP
     if (w <= 0 || h <= 0 || static_cast<uint32_t>(w) > MaxSide || static_cast<uint32_t>(h) > MaxSide)
         return Result::InvalidData;
     d->width = static_cast<uint32_t>(w);
