@@ -137,6 +137,14 @@ TEST(Image, CorruptOrTruncatedImagesGiveAnError)
     Bytes bmp = Bmp24(64, 64, px), tga = Tga32(64, 64, px), rle = Tga32(64, 64, px, true), jpg = Jpeg(64, 64, 0xFF00FF00u);
     Bytes badHeader = bmp;
     badHeader[18] = 0; badHeader[19] = 0; badHeader[20] = 0; badHeader[21] = 0;   // width 0
+    Bytes undefinedTable = jpg;                      // the first scan component names DC table 2
+    for (size_t i = 2; i + 6 < undefinedTable.size(); ++i)
+        if (undefinedTable[i] == 0xFF && undefinedTable[i + 1] == 0xDA) {
+            undefinedTable[i + 6] = 0x20;
+            break;
+        }
+    Bytes noEnd = jpg;                               // the end-of-image marker broken
+    noEnd[noEnd.size() - 1] = 0x00;
     Bytes garbage(300);
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 7 + 3);
     struct Case { const char* name; Bytes data; } cases[] = {
@@ -149,6 +157,8 @@ TEST(Image, CorruptOrTruncatedImagesGiveAnError)
         {"tga rle short", Bytes(rle.begin(), rle.end() - 3)},
         {"jpeg cut", Bytes(jpg.begin(), jpg.begin() + jpg.size() * 2 / 3)},
         {"jpeg header only", Bytes(jpg.begin(), jpg.begin() + 20)},
+        {"jpeg scan with an undefined table", undefinedTable},
+        {"jpeg without its end", noEnd},
         {"garbage", garbage},
     };
     Dev dev;
