@@ -205,22 +205,21 @@ void TForm1::FormCreate()
     SetItemIndex(ComboBox2, 0);
     record_ = DefaultSettings();
 
-    uint8_t bytes[kFileSize] = {};
-    size_t got = 0;
     if (FILE* f = std::fopen(fileName_, "rb")) {
-        got = std::fread(bytes, 1, sizeof bytes, f);
+        // What the file holds replaces the defaults byte by byte; a short file leaves the rest,
+        // and preset bytes it lacks count as not chosen.
+        uint8_t bytes[kFileSize] = {};
+        EncodeSettings(record_, bytes);
+        const size_t got = std::fread(bytes, 1, sizeof bytes, f);
         std::fclose(f);
-    }
-    if (got >= kRecordSize) {
         record_ = DecodeSettings(bytes);
         // The stored choice only marks the button; the record stays as it was read.
         for (size_t i = 0; i < kPresetCount; ++i) {
-            if (!bytes[kRecordSize + i]) continue;
+            if (kRecordSize + i >= got || !bytes[kRecordSize + i]) continue;
             for (int r = RadioButton1; r <= RadioButton5; ++r) checked_[r] = false;
             checked_[RadioButton1 + i] = true;
         }
     } else {
-        // No file, or one too short to hold a record: the defaults with "Vysoké".
         for (int r = RadioButton1; r <= RadioButton5; ++r) checked_[r] = (r == RadioButton2);
     }
     if (checked_[RadioButton5]) Enlarge();

@@ -54,6 +54,7 @@ Game::~Game()
     device = nullptr;
     d3d = nullptr;                                   // the api belongs to the platform bundle
     LogInfo("Hotovo. Good bye!");
+    if (platform.clock && TimeClock() == platform.clock) SetTimeClock(nullptr);   // the clock may go with us
 }
 
 bool Game::Init(window::Window* gameWindow)
@@ -75,17 +76,33 @@ bool Game::InitLevel()
     LogInfo("Inicializace hry:");
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Vytvareni objektu a ladovani textur...");
 
+    if (menu.panels && menu.hudBar == NoPanel) {
+        DrawLoadingScreen(0, "Panel");
+        CreateHudPanels();
+    }
+
     if (!levelMap) {
         DrawLoadingScreen(1, "Map");
         LoadStageMap();
+        stageStartScore = 0;
+        stageStartClock = 0;
     }
 
+    for (int i = 0; i < 3; ++i) position[i] = startPosition[i];
+    yaw = startYaw;
+    pitch = startPitch;
+    forwardSpeed = verticalSpeed = strafeSpeed = 0;
     health = startHealth;
     displayedHealth = startHealth;
 
     if (SoundOn() && !audio.soundsLoaded) {
         DrawLoadingScreen(2, "Sounds");
         LoadSounds(audio);
+    }
+
+    if (!lights.loaded) {
+        DrawLoadingScreen(4, "Lights");
+        LoadLights();
     }
 
     if (MusicOn() && !audio.music) {
@@ -96,6 +113,8 @@ bool Game::InitLevel()
     modeTimer = 0;
     ResetFrameClock(true);
     LogInfo("Inicializace hry OK.");
+    score = displayedScore = stageStartScore;
+    levelClock = stageStartClock;
     return true;
 }
 
@@ -106,7 +125,7 @@ void Game::DrawLoadingScreen(int step, const char* caption)
     loadingText[length] = '\0';
     loadingCaption = caption;
 
-    if (mode == PlayingMode && nextMode == PlayingMode) return;
+    if (mode % 20 == PlayingMode && nextMode % 20 == PlayingMode) return;   // a restart after death, any phase
     if (!device) return;
 
     if (gSettings.clear == 2) {

@@ -16,6 +16,7 @@
 #include "game/player/Player.h"
 #include "game/scores/Scores.h"
 #include "game/ui/Menu.h"
+#include "game/world/Lights.h"
 #include "platform/Platform.h"
 
 class Input;
@@ -57,6 +58,38 @@ public:
     int32_t modeTimer = 0;                           // ms of the current phase
     bool    active    = true;                        // device usable; cleared while it is lost
 
+    void Run();                                      // the main loop; returns on the quit request or mode 4
+    void RunPass();                                  // one pass: messages, clock, modes, keys, update, frame
+    void ChangeStage();                              // the leaving stage's map out, the next one in
+    void ChangeMode();                               // loading and unloading of a finished leaving phase
+    void AddLevelResult();                           // bonuses of a finished level, best score, next level
+    void AdvancePlayClocks();                        // animation, flash, combo, level and message clocks
+    void StepDisplayedValues();                      // displayed health and score towards the real ones
+    void EveryModeKeys();                            // Alt+Enter, M, 1-5, F12
+
+    int32_t  score = 0;                              // points of the run
+    int32_t  displayedScore = 0;                     // counts up to score on the HUD
+    int32_t  stageStartScore = 0;                    // score when the current stage began
+    uint32_t stageStartClock = 0;                    // level clock when the current stage began
+    uint16_t bonusTime = 0;                          // s; the level's time for the full time bonus
+    bool     cheatUsed = false;                      // a cheat or debugging command ran this run
+    int32_t  whiteFlash = 0;                         // ms of the white flash; 0 or >= 30000: stopped
+    int32_t  redFlash = 0;                           // ms of the red (hit) flash; same rule
+    uint32_t animationClock = 0;                     // ms, always running in play
+    bool     loopEnded = false;                      // mode 4 reached (Run returns)
+
+    // ==== frame (playing and stage-change modes) =============================================
+    void RenderFrame();                              // device check, menu screens or the level with its HUD
+    void SetCamera();                                // 3D states, view and projection for the current view
+    void SetOrtho2D();                               // width x height orthographic, identity world and view
+    void ProjectToScreen(float x, float y, float z, float* sx, float* sy) const;  // screen pixels, y down
+    void ClearLetterbox();                           // black bars by the clear setting
+    void DrawHud();                                  // flashes, HUD panels and texts, fades, "Loading..."
+    void CreateHudPanels();                          // HUD bar and the flare sprites, once (level start-up)
+
+    gfx::Matrix viewMatrix = {};                     // of the last SetCamera
+    gfx::Matrix projectionMatrix = {};
+
     // ==== console =============================================================================
     static constexpr int ConsoleLines = 10;
     static constexpr int ConsoleLineBytes = 50;      // 49 characters and the NUL
@@ -96,7 +129,13 @@ public:
     double    startPosition[3] = {};                 // eye point where the stage begins (InitLevel step "Map")
     double    startYaw = 0, startPitch = 0;          // view angles at the stage start
     void LoadStageMap();                             // step "Map": stage 1's map, the start point lowered to the floor
-    void DeleteLevelMap();                           // deletes the map (rows of its own) and its holder slot
+    void LoadCurrentMap();                           // LoadLevelMap of level and stage into levelMap and its holder
+                                                     // slot (the stage change); an old map is deleted first
+    void DeleteLevelMap();                           // deletes the map (rows of its own) and empties its holder slot
+    void LoadLights();                               // maps\LSlights.dat of the current stage into lights
+    void DrawFlares();                               // the coronas of this frame (2D phase)
+
+    LightTable lights;                               // coronas of the current stage
 
     // ==== player ==============================================================================
     int32_t difficulty      = 2;
@@ -175,6 +214,7 @@ public:
     void NameEntry();                                // keys of the name entry
     void UpdatePresentation(bool confirm);           // timing of level complete, credits, intro, ending
     void RenderMenuFrame();                          // device check, then DrawMenuScreen
+    void SetMenu2D();                                // 2D projection of the screen size, no depth test
 
     // ==== audio: sounds and music =============================================================
     AudioState audio;                                // sound device, sound table, music player, last track

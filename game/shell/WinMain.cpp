@@ -30,7 +30,7 @@ int WinMain(const Platform& platform)
     window->Update();
 
     // A failed start skips the main loop; the shut-down below runs either way.
-    gGame->Init(window);
+    if (gGame->Init(window)) gGame->Run();
 
     delete gGame;
     gGame = nullptr;

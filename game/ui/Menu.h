@@ -87,7 +87,6 @@ struct MenuState {
 
     // The play values of the level-complete screen; the play code hands them over here.
     int32_t    score = 0;                            // level complete: the score before the bonuses
-    uint32_t   levelClock = 0;                       // ms
     uint16_t   bonusTime = 0;                        // s
     bool       enemiesDown = false;
     bool       cheatUsed = false;

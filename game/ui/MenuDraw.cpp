@@ -59,6 +59,18 @@ uint8_t MenuFadeLevel(uint8_t mode, int32_t t)
     return t <= 500 ? Byte((511 - t) / 2) : 255;
 }
 
+void Game::SetMenu2D()
+{
+    device->SetRenderState(gfx::RenderState::ZEnable, 0);
+    device->SetRenderState(gfx::RenderState::Lighting, 0);
+    device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+    device->SetTransform(gfx::TransformType::Projection,
+                         gfx::MatrixOrthoLH(static_cast<float>(gSettings.width), static_cast<float>(gSettings.height),
+                                            0.0f, 10.0f));
+    device->SetTransform(gfx::TransformType::View, gfx::MatrixIdentity());
+    device->SetTransform(gfx::TransformType::World, gfx::MatrixIdentity());
+}
+
 void Game::RenderMenuFrame()
 {
     if (!device) return;
@@ -88,13 +100,7 @@ bool Game::DrawMenuScreen()
     device->ClearTarget(gfx::Clear::Target | gfx::Clear::ZBuffer, 0xFF000000, 1.0f);
     uint32_t zEnable = 0;
     device->GetRenderState(gfx::RenderState::ZEnable, &zEnable);
-    device->SetRenderState(gfx::RenderState::ZEnable, 0);
-    device->SetRenderState(gfx::RenderState::Lighting, 0);
-    device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
-    device->SetTransform(gfx::TransformType::Projection,
-                         gfx::MatrixOrthoLH(static_cast<float>(w), static_cast<float>(h), 0.0f, 10.0f));
-    device->SetTransform(gfx::TransformType::View, gfx::MatrixIdentity());
-    device->SetTransform(gfx::TransformType::World, gfx::MatrixIdentity());
+    SetMenu2D();
 
     device->BeginScene();
     pe.BeginPanels();
@@ -256,7 +262,7 @@ bool Game::DrawMenuScreen()
         break;
     }
     case 6: {
-        const LevelBonuses b = ComputeLevelBonuses(level, stage, menu.levelClock, menu.bonusTime, health,
+        const LevelBonuses b = ComputeLevelBonuses(level, stage, levelClock, menu.bonusTime, health,
                                                    checkpointRestart, menu.enemiesDown);
         const int32_t vx = w - 200;
         text.Put(F, 0, "Level complete", 50, 50, L, 1.0f, Tall);

@@ -6,8 +6,7 @@ void Game::LoadStageMap()
 {
     stage = 1;
     checkpointRestart = false;
-    levelMap = LoadLevelMap(device, uint32_t(level), uint32_t(stage));
-    resourceHolders[static_cast<int>(ResourceSlot::LevelMap)] = levelMap;
+    LoadCurrentMap();
 
     // From the start point up by the eye height, then down until the feet (2 below them) are in solid.
     double x = levelMap->start[0], y = double(levelMap->start[1]) + eyeHeight, z = levelMap->start[2];
@@ -19,6 +18,13 @@ void Game::LoadStageMap()
     startYaw = 0;
     startPitch = 0;
     // The stage's start score and level clock are cleared here too once they exist in Game.
+}
+
+void Game::LoadCurrentMap()
+{
+    DeleteLevelMap();
+    levelMap = LoadLevelMap(device, uint32_t(level), uint32_t(stage));
+    resourceHolders[static_cast<int>(ResourceSlot::LevelMap)] = levelMap;
 }
 
 void Game::DeleteLevelMap()

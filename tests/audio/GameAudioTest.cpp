@@ -76,7 +76,7 @@ TEST_F(GameAudio, ALevelStartLoadsTheSoundsAndStartsTheLevelTrack)
     ASSERT_NE(game->audio.device, nullptr);
     ASSERT_TRUE(game->InitLevel());
     std::vector<std::string> expected = {Info("Inicializace hry:"), Info(Indent + "Vytvareni objektu a ladovani textur..."),
-                                         Info("Nahravani sceny..."), Info("Cteni ze souboru maps\\21map.dat..."),
+                                         Info("Novy panel (1024 x 46), id=18"), Info("Nahravani sceny..."), Info("Cteni ze souboru maps\\21map.dat..."),
                                          Error("Chyba - nelze otevrit soubor maps\\21map.dat.")};  // no stage here
     for (const char* n : kNamed) {
         auto r = LoadRows(n);
@@ -86,6 +86,9 @@ TEST_F(GameAudio, ALevelStartLoadsTheSoundsAndStartsTheLevelTrack)
         auto r = LoadRows(n);
         expected.insert(expected.end(), r.begin(), r.end());
     }
+    expected.push_back(Info("Inicializace svetel..."));
+    expected.push_back(Warning(Indent + "Soubor maps\\21lights.dat chybi, stage nema zadna svetla."));
+    expected.push_back(Info(Indent + "Pocet svetel s koronou: 0"));
     expected.push_back(Info(Indent + "Hudba byla vytvorena."));
     expected.push_back(Info(Indent + "Zvuk " + MusicFile("music2.wma") + " byl nahran (pres DirectShow)."));
     expected.push_back(Info("Inicializace hry OK."));

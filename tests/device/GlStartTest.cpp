@@ -36,8 +36,25 @@ public:
     }
     void     Show() override { ++shows; real->Show(); }
     void     Update() override { real->Update(); }
-    bool     PeekMessage(window::Msg* m, bool r) override { return real->PeekMessage(m, r); }
-    bool     GetMessage(window::Msg* m) override { return real->GetMessage(m); }
+    // With closeAtOnce the first message is the player closing the window, so the main loop ends.
+    bool PeekMessage(window::Msg* m, bool r) override
+    {
+        if (closeAtOnce && !closeSent) {
+            *m = {window::Message::Close, 0, 0};
+            closeSent = r;
+            return true;
+        }
+        return real->PeekMessage(m, r);
+    }
+    bool GetMessage(window::Msg* m) override
+    {
+        if (closeAtOnce && !closeSent) {
+            *m = {window::Message::Close, 0, 0};
+            closeSent = true;
+            return true;
+        }
+        return real->GetMessage(m);
+    }
     intptr_t DispatchMessage(const window::Msg& m) override { return real->DispatchMessage(m); }
     intptr_t DefWindowProc(window::Message m, uintptr_t w, intptr_t l) override { return real->DefWindowProc(m, w, l); }
     void     PostQuitMessage(int c) override { real->PostQuitMessage(c); }
@@ -49,6 +66,7 @@ public:
     window::Window* real;
     std::string     registered, unregistered, title;
     int             width = 0, height = 0, shows = 0;
+    bool            closeAtOnce = true, closeSent = false;
 };
 
 class GlStartTest : public ::testing::Test {
@@ -113,6 +131,7 @@ TEST_F(GlStartTest, AWholeStartUpAndShutDownInARealWindow)
           N + "CetCooperativeLevel mysky...", N + "Myska OK.", std::string("Inicializace DirectInput OK.")})
         expected.push_back(r);
     for (const std::string& r : MenuInitRowsWithoutArchives(800, 600)) expected.push_back(r);
+    expected.push_back("Zaciname GameLoop.");
     expected.push_back("Ukonceni programu - uklidime po sobe...");
     for (const std::string& r : PanelShutDownRows()) expected.push_back(r);
     for (const char* r : {"Fuckovani mysky...", "Fuckovani klavesnice...", "DirectInput uvolnen.", "Hotovo. Good bye!"})

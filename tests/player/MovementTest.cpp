@@ -186,6 +186,64 @@ TEST_F(Movement, BelowTheBottomOfTheWorldThePlayerDies)
     EXPECT_EQ(game->verticalSpeed, -1.5);                     // at its limit by now
 }
 
+TEST_F(Movement, AFloorMetByTheHorizontalPushOutIsSkipped)
+{
+    Start(255);
+    UseTree(BoxRoom(RoomLo, RoomHi));
+    // The probe 90 below the eye crosses the floor: its plane has no horizontal part.
+    game->previousPosition[0] = 500; game->previousPosition[1] = 90; game->previousPosition[2] = 500;
+    game->position[0] = 510; game->position[1] = 60; game->position[2] = 500;
+    game->walkTime = 77;
+    game->PushOut(0, -90, 0, false);
+    EXPECT_EQ(game->position[0], 510.0);
+    EXPECT_EQ(game->position[1], 60.0);
+    EXPECT_EQ(game->position[2], 500.0);
+    EXPECT_EQ(game->pushOutCorrections, 0u);
+    EXPECT_EQ(game->walkTime, 77u);                  // a floor is no wall
+    // The vertical push-out lifts the probe out of the floor along the normal, and 2 more.
+    game->PushOut(0, -90, 0, true);
+    EXPECT_DOUBLE_EQ(game->position[1], 60 + 30 * 1.01 + 2);
+    EXPECT_EQ(game->walkTime, 77u);
+}
+
+TEST_F(Movement, AFootstepEvery400MsOfWalkingOnTheGround)
+{
+    Start(80);
+    UseTree(BoxRoom(RoomLo, RoomHi));
+    Place(500, 90, 500);
+    Look(1, 0, 0);
+    auto steps = [&] {
+        uint32_t n = 0;
+        for (Sound* s : game->audio.step) n += Buffer(s)->PlayCount();
+        return n;
+    };
+    struct Case { uint32_t from, to; std::initializer_list<uint8_t> keys; bool console; uint32_t sounds; };
+    const Case cases[] = {
+        {390, 407, {Key::Up}, false, 1},             // crossed 400 while walking
+        {400, 417, {Key::Up}, false, 0},             // 400 and 417 lie in the same 400 ms
+        {790, 807, {}, false, 0},                    // no movement key
+        {1190, 1207, {Key::Left}, false, 1},         // strafing counts
+        {1590, 1607, {Key::D}, true, 0},             // the letters are the console's
+        {1990, 2007, {Key::Down}, true, 1},          // the arrows are not
+    };
+    uint32_t total = 0;
+    for (const Case& c : cases) {
+        game->consoleOpen = c.console;
+        game->previousLevelClock = c.from;
+        game->levelClock = c.to;
+        Frame(c.keys, 1);
+        total += c.sounds;
+        EXPECT_EQ(steps(), total) << c.from;
+    }
+    game->consoleOpen = false;
+    // In the air there is no footstep.
+    Place(500, 200, 500);
+    game->previousLevelClock = 2390;
+    game->levelClock = 2407;
+    Frame({Key::Up}, 1);
+    EXPECT_EQ(steps(), total);
+}
+
 TEST(SegmentBox, TheFarthestCrossingStrictlyInsideAFaceWins)
 {
     const float mn[3] = {0, 0, 0}, mx[3] = {10, 10, 10};

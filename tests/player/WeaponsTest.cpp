@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "game/core/Log.h"
+#include "game/core/Timing.h"
+#include "platform/system/ManualClock.h"
 #include "tests/core/TestDir.h"
 #include "tests/player/PlayerFixture.h"
 
@@ -67,6 +69,8 @@ TEST(WeaponText, BonusNamesOfOneAndTwoWordsAndThePricesOfTheDifficulty)
 TEST(WeaponText, BadDataIsCutAndLoggedNeverReadPastTheEnd)
 {
     TestDir dir;
+    sys::ManualClock clock{0};
+    SetTimeClock(&clock);
     gSettings.logging = 2;
     LogStart();
     struct Case { std::string text; int weapons, items; std::vector<std::string> rows; };
@@ -102,6 +106,7 @@ TEST(WeaponText, BadDataIsCutAndLoggedNeverReadPastTheEnd)
     }
     gSettings.logging = 0;
     LogStart();
+    SetTimeClock(nullptr);
 }
 
 class Weapons : public PlayerGame {
@@ -142,6 +147,26 @@ TEST_F(Weapons, LoadingLogsEachWeaponAndTheBonusesThenLoadsTheWeaponSounds)
     game->LoadWeapons();
     EXPECT_EQ(game->menu.shop[6].price, 620);
     EXPECT_EQ(game->menu.shop[6].bought, 1);
+}
+
+TEST_F(Weapons, WithoutTheEntryTheListIsEmptyWithAnErrorRowAndWithSoundOffTheWeaponsAreSilent)
+{
+    Start(0, 2);
+    game->LoadWeapons();
+    EXPECT_EQ(From(LogRows(), "Nahravam zbrane..."),
+              (std::vector<std::string>{"Nahravam zbrane...", N + "Zbran 0 nahrana.", N + "Zbran 1 nahrana.",
+                                        N + "Bonusy nahrany."}));
+    ASSERT_NE(game->audio.weapon[0], nullptr);
+    EXPECT_EQ(game->audio.weapon[0]->buffer, nullptr);
+
+    WriteArchive("data/data.pak", {{"jine.txt", fmt::Bytes{'x'}}});
+    game->LoadWeapons();
+    auto rows = LogRows();
+    EXPECT_EQ(std::vector<std::string>(rows.end() - 2, rows.end()),
+              (std::vector<std::string>{"Nahravam zbrane...", "Error: Chyba - neexistuje soubor zbrane.txt."}));
+    EXPECT_EQ(game->weaponCount, 0);
+    EXPECT_EQ(game->audio.weapon[0], nullptr);
+    EXPECT_STREQ(game->menu.shop[0].name, "Vesta");   // the list read before stays
 }
 
 TEST_F(Weapons, AMissingShopItemKeepsTheWeaponWithItsMessage)

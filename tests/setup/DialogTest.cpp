@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -378,7 +379,7 @@ TEST_F(SetupDialog, FieldsWithoutControlKeepWhatWasRead)
     EXPECT_EQ(p[Meshfastlock], 1);
 }
 
-TEST_F(SetupDialog, LastStoredPresetWinsAndShortFileCountsAsNone)
+TEST_F(SetupDialog, LastStoredPresetWinsAndShortFilesAreReadAsFarAsTheyGo)
 {
     Bytes b = GameFile();
     b[Presets] = 1, b[Presets + 3] = 1;
@@ -390,10 +391,34 @@ TEST_F(SetupDialog, LastStoredPresetWinsAndShortFileCountsAsNone)
     Write(Bytes(game.begin(), game.begin() + 44));  // no preset bytes at all
     EXPECT_TRUE(Open().Checked(RadioButton5));
 
-    Write(Bytes(game.begin(), game.begin() + 30));  // no complete record
-    TForm1& f = Open();
-    EXPECT_TRUE(f.Checked(RadioButton2));
-    EXPECT_EQ(Ok(), kDefaultsVysoke);
+    Bytes two = kDefaultsVysoke;                    // two preset bytes: "Vysoké" is the second
+    two.resize(46);
+    Write(two);
+    EXPECT_TRUE(Open().Checked(RadioButton2));
+    EXPECT_EQ(form_->ClientWidth(), 161);
+
+    // No complete record: the bytes there are read over the defaults, no preset is chosen and
+    // the dialog opens enlarged; OK writes what it shows.
+    struct Case { size_t size; const char* what; };
+    for (const Case c : {Case{30, "30 bytes"}, Case{5, "part of the height"}, Case{0, "empty"}}) {
+        SCOPED_TRACE(c.what);
+        Write(Bytes(kNizke.begin(), kNizke.begin() + long(c.size)));
+        TForm1& f = Open();
+        EXPECT_TRUE(f.Checked(RadioButton5));
+        EXPECT_FALSE(f.Checked(RadioButton2));
+        EXPECT_EQ(f.ClientWidth(), 470);
+        Bytes expected = GameFile();
+        std::copy(kNizke.begin(), kNizke.begin() + long(c.size), expected.begin());
+        if (c.size == 5) {
+            // 640 x 992 (0x3E0, the low byte read, the rest the default's) is no item of the
+            // list, which keeps "800x600".
+            EXPECT_EQ(f.Record().width, 640);
+            EXPECT_EQ(f.Record().height, 0x3E0);
+            EXPECT_EQ(f.ItemIndex(ComboBox1), 2);
+            expected[0] = 0x20, expected[1] = 0x03, expected[4] = 0x58, expected[5] = 0x02;
+        }
+        EXPECT_EQ(Ok(), expected);
+    }
 }
 
 TEST_F(SetupDialog, WritesAtomicallyAndLeavesNoTemporaryFile)

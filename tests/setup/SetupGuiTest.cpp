@@ -15,6 +15,7 @@
 #include <set>
 #include <signal.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -100,6 +101,14 @@ bool HoldsText(const Image& img, int x0, int y0, int x1, int y1)
     return rows.size() >= 5 && cols.size() >= 8;
 }
 
+// In a child: goes when the test process goes, even when a timeout kills it, so no server or
+// dialog outlives the run.
+void DieWithParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+}
+
 // A private X server for this suite: other tests' windows on a shared display could sit on top
 // of ours and take the clicks. Xvfb picks a free display itself and reports it.
 pid_t g_xvfb = -1;
@@ -108,8 +117,10 @@ bool StartPrivateDisplay()
 {
     int fds[2];
     if (pipe(fds) != 0) return false;
+    const pid_t parent = getpid();
     g_xvfb = fork();
     if (g_xvfb == 0) {
+        DieWithParent(parent);
         dup2(fds[1], 3);
         if (fds[0] != 3) close(fds[0]);
         execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x640x24", "-nolisten", "tcp", "-noreset",
@@ -175,8 +186,10 @@ protected:
     // Starts setup in the test folder and waits for its window.
     void Start()
     {
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            DieWithParent(parent);
             if (chdir(dir_.c_str()) != 0) _exit(126);
             execl(TORV_SETUP_BINARY, TORV_SETUP_BINARY, static_cast<char*>(nullptr));
             _exit(127);
@@ -263,39 +276,54 @@ TEST_F(SetupGui, EnlargedDialogShowsEveryCaption)
     EXPECT_EQ(width, kLargeWidth);
     EXPECT_EQ(height, kLargeHeight);
 
+    // What each control must show; the names of those that do not.
+    auto missing = [](const Image& img) {
+        std::vector<std::string> names;
+        for (int i = 0; i < ControlCount; ++i) {
+            const ControlDef& d = kControls[i];
+            int x, y;
+            Place(static_cast<ControlId>(i), &x, &y);
+            bool shown = true;
+            switch (d.kind) {
+            case Kind::Check:
+            case Kind::Radio: shown = HoldsText(img, x + 16, y, x + d.width, y + d.height); break;
+            case Kind::Label:
+            case Kind::Button: shown = HoldsText(img, x, y, x + d.width, y + d.height); break;
+            case Kind::Frame:
+            case Kind::Group: shown = HoldsText(img, x + 6, y, x + 100, y + 13); break;
+            case Kind::Combo: shown = HoldsText(img, x + 2, y + 2, x + d.width - 20, y + d.height - 2); break;
+            case Kind::Image: {
+                std::set<int> colours;
+                for (int py = y; py < y + d.height; ++py)
+                    for (int px = x; px < x + kLargeImageWidth; ++px) {
+                        const uint8_t* p = &img.rgb[(static_cast<size_t>(py) * img.width + px) * 3];
+                        colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+                    }
+                shown = colours.size() > 40u;
+                break;
+            }
+            case Kind::TrackBar: break;
+            }
+            if (!shown) names.push_back(d.name);
+        }
+        return names;
+    };
+
+    // A busy machine may paint late: photograph again until every caption is there, for a while.
     const std::string ppm = (dir_ / "shot.ppm").string();
-    Tool({"import", "-window", window_, "-depth", "8", "ppm:" + ppm});
-    Tool({"import", "-window", window_, "setup_enlarged.png"});     // for a person to look at
-    const Image img = ReadPpm(ppm);
+    Image img;
+    std::vector<std::string> notShown = {"(no picture)"};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!notShown.empty() && std::chrono::steady_clock::now() < end) {
+        Tool({"import", "-window", window_, "-depth", "8", "ppm:" + ppm});
+        img = ReadPpm(ppm);
+        if (img.width == kLargeWidth && img.height == kLargeHeight) notShown = missing(img);
+        if (!notShown.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     ASSERT_EQ(img.width, kLargeWidth);
     ASSERT_EQ(img.height, kLargeHeight);
-
-    for (int i = 0; i < ControlCount; ++i) {
-        const ControlDef& d = kControls[i];
-        int x, y;
-        Place(static_cast<ControlId>(i), &x, &y);
-        SCOPED_TRACE(d.name);
-        switch (d.kind) {
-        case Kind::Check:
-        case Kind::Radio: EXPECT_TRUE(HoldsText(img, x + 16, y, x + d.width, y + d.height)); break;
-        case Kind::Label:
-        case Kind::Button: EXPECT_TRUE(HoldsText(img, x, y, x + d.width, y + d.height)); break;
-        case Kind::Frame:
-        case Kind::Group: EXPECT_TRUE(HoldsText(img, x + 6, y, x + 100, y + 13)); break;
-        case Kind::Combo: EXPECT_TRUE(HoldsText(img, x + 2, y + 2, x + d.width - 20, y + d.height - 2)); break;
-        case Kind::Image: {
-            std::set<int> colours;
-            for (int py = y; py < y + d.height; ++py)
-                for (int px = x; px < x + kLargeImageWidth; ++px) {
-                    const uint8_t* p = &img.rgb[(static_cast<size_t>(py) * img.width + px) * 3];
-                    colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
-                }
-            EXPECT_GT(colours.size(), 40u);
-            break;
-        }
-        case Kind::TrackBar: break;
-        }
-    }
+    EXPECT_EQ(notShown, std::vector<std::string>{});
+    Tool({"import", "-window", window_, "setup_enlarged.png"});     // for a person to look at
     // A strip of bare form below the expert box holds nothing, so the test can tell.
     EXPECT_FALSE(HoldsText(img, 8, 535, 460, 560));
 

@@ -80,11 +80,12 @@ protected:
 TEST_F(ShellTest, AWholeStartUpAndShutDownOnTheRecordingDevice)
 {
     WriteSetupDat(QuietSettings());
+    tp.window.Post(window::Message::Close);          // the player closes the window at once
     EXPECT_EQ(WinMain(tp.Bundle()), 0);
     EXPECT_EQ(gGame, nullptr);
     Settings shown = QuietSettings();
     EXPECT_EQ(LogRows(), Join({SummaryRows(shown), {"Inicializace..."}, Direct3DRows(tp.graphics.config), InputInitRows,
-                               MenuInitRowsWithoutArchives(1024, 768),
+                               MenuInitRowsWithoutArchives(1024, 768), {"Zaciname GameLoop."},
                                {"Ukonceni programu - uklidime po sobe..."}, PanelShutDownRows(),
                                {"Fuckovani mysky...",
                                 "Fuckovani klavesnice...", "DirectInput uvolnen.", "Hotovo. Good bye!"}}));
@@ -130,6 +131,7 @@ TEST_F(ShellTest, SoundStartsAfterTheDeviceAndIsReleasedAtShutDown)
     Settings s = QuietSettings();
     s.sound = 80;
     WriteSetupDat(s);
+    tp.window.Post(window::Message::Close);
     EXPECT_EQ(WinMain(tp.Bundle()), 0);
     Rows rows = LogRows();
     size_t d3d = IndexOf(rows, "Inicializace Direct3D probehla uspesne.");
@@ -151,6 +153,7 @@ TEST_F(ShellTest, SoundStartsAfterTheDeviceAndIsReleasedAtShutDown)
 TEST_F(ShellTest, ForbiddenSoundCreatesAndReleasesNothing)
 {
     WriteSetupDat(QuietSettings());
+    tp.window.Post(window::Message::Close);
     EXPECT_EQ(WinMain(tp.Bundle()), 0);
     Rows rows = LogRows();
     EXPECT_EQ(IndexOf(rows, "Inicializace DirectSound..."), rows.size());
@@ -297,8 +300,11 @@ TEST_F(LevelTest, InitLevelRowsAndResets)
     g.frameClock.frameTime = 40;
     tp.clock.Advance(777);
     EXPECT_TRUE(g.InitLevel());
-    EXPECT_EQ(NewRows(), (Rows{"Inicializace hry:", N + "Vytvareni objektu a ladovani textur...", "Nahravani sceny...",
-                               "Error: Chyba - nelze otevrit soubor maps\\11map.dat.", "Inicializace hry OK."}));
+    EXPECT_EQ(NewRows(), (Rows{"Inicializace hry:", N + "Vytvareni objektu a ladovani textur...",
+                               "Novy panel (1024 x 46), id=18", "Nahravani sceny...",
+                               "Error: Chyba - nelze otevrit soubor maps\\11map.dat.", "Inicializace svetel...",
+                               "Warning: " + N + "Soubor maps\\11lights.dat chybi, stage nema zadna svetla.",
+                               N + "Pocet svetel s koronou: 0", "Inicializace hry OK."}));
     EXPECT_EQ(g.health, 100);
     EXPECT_EQ(g.displayedHealth, 100);
     EXPECT_EQ(g.modeTimer, 0);
@@ -316,15 +322,15 @@ TEST_F(LevelTest, TheSmallScreenKeepsItsBackBufferDuringTheLevelStartUp)
     Start(s);
     EXPECT_TRUE(gGame->InitLevel());
     auto viewports = Calls(gfx::CallKind::SetViewport);
-    ASSERT_EQ(viewports.size(), 4u);                 // the map and the sounds steps
+    ASSERT_EQ(viewports.size(), 8u);                 // the panel, map, sounds and lights steps
     EXPECT_EQ(viewports[0].args[2], 320u);           // the full-screen clear covers the real back buffer
     EXPECT_EQ(viewports[0].args[3], 240u);
     EXPECT_EQ(viewports[1].args[1], 30u);            // and the letterbox is the layout's quarter
     EXPECT_EQ(viewports[1].args[3], 180u);
     EXPECT_EQ(gSettings.width, 320);
     EXPECT_EQ(gSettings.height, 240);
-    EXPECT_EQ(std::string(gGame->loadingText), "Loading Game....");
-    EXPECT_EQ(std::string(gGame->loadingCaption), "Sounds");
+    EXPECT_EQ(std::string(gGame->loadingText), "Loading Game......");
+    EXPECT_EQ(std::string(gGame->loadingCaption), "Lights");
 }
 
 TEST_F(LevelTest, TheLoadingScreen)

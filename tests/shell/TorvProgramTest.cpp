@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/system/System.h"
+#include "tests/e2e/Driver.h"
 #include "tests/shell/TestPlatform.h"
 
 namespace {
@@ -21,12 +22,14 @@ TEST(TorvProgram, StartsUpAndShutsDownCleanly)
     s.height = 480;
     s.logging = 2;
     WriteSetupDat(s);
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server";
     std::string demo = std::string(TORV_BINARY_DIR) + "/tools/demo/torvdemo";
     const char* demoArgv[] = {demo.c_str(), ".", nullptr};
     ASSERT_EQ(sys::RealSystem()->RunAndWait(demo.c_str(), demoArgv), 0);
-    std::string torv = std::string(TORV_BINARY_DIR) + "/game/torv";
-    const char* argv[] = {torv.c_str(), nullptr};
-    ASSERT_EQ(sys::RealSystem()->RunAndWait(torv.c_str(), argv), 0);
+    e2e::Torv torv;
+    ASSERT_TRUE(torv.Start(std::string(TORV_BINARY_DIR) + "/game/torv", "."));
+    ASSERT_TRUE(torv.Close());                       // the player closes the window
+    ASSERT_EQ(torv.WaitExit(20), 0);
 
     std::vector<std::string> rows = LogRows();
     ASSERT_FALSE(rows.empty());

@@ -33,6 +33,13 @@ inline bool Load(const std::string& dir, int level, int stage, Files* f) {
               fmt::ReadBsp(bsp, &f->bsp, &error) && fmt::ReadLights(lights, &f->lights, &error);
     EXPECT_TRUE(ok) << base << ": " << error;
     fmt::ReadPvs(pvs, f->bsp.leaves.size(), &f->pvs);
+    // Every page decodes to 196,608 bytes, and coding the pages again gives the file back.
+    fmt::Bytes again;
+    for (const fmt::Lightmap& page : f->pages) {
+        EXPECT_EQ(page.rgb.size(), fmt::LightmapBytes);
+        fmt::EncodeLightmap(page, &again);
+    }
+    EXPECT_EQ(again, lm) << base;
     // The stream holds exactly the upper triangle, so no leaf pair is left to the all-visible default.
     size_t L = f->bsp.leaves.size(), bits = L * (L - 1) / 2;
     EXPECT_EQ(pvs.size(), (bits + 7) / 8) << base;

@@ -221,7 +221,7 @@ TEST_F(MenuRender, LevelCompleteCreditsAndEnding)
     g.level = 2;
     g.stage = 2;
     g.menu.score = 3000;
-    g.menu.levelClock = 60000;
+    g.levelClock = 60000;
     g.menu.bonusTime = 120;
     g.menu.cheatUsed = true;
     rig->Enter(6, 2000);
@@ -261,6 +261,47 @@ TEST_F(MenuRender, LevelCompleteCreditsAndEnding)
     s = Take("credits_after_ending");
     EXPECT_LT(s.Darkest(280, 281, 360, 296), 60);    // dark text on white
     EXPECT_TRUE(Near(s.At(50, 400), 255, 255, 255, 3)) << Str(s.At(50, 400));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MenuRender, LoadingScreen)
+{
+    Start();
+    Game& g = *rig->game;
+    ToMenus(g);
+    g.level = 3;
+    g.mode = 47;                                     // leaving the shop
+    g.nextMode = 0;
+    g.DrawLoadingScreen(3, "Particle effects");
+    Shot s;
+    {
+        // read what DrawLoadingScreen presented, without drawing the menu over it
+        gfx::Surface* surface = nullptr;
+        ASSERT_EQ(g.device->CreateImageSurface(640, 480, gfx::Format::A8R8G8B8, &surface), gfx::Result::Ok);
+        ASSERT_EQ(g.device->GetFrontBuffer(surface), gfx::Result::Ok);
+        gfx::LockedRect r;
+        surface->LockRect(&r, gfx::Lock::ReadOnly);
+        s.w = 640;
+        s.h = 480;
+        s.px.resize(640 * 480);
+        for (uint32_t y = 0; y < 480; ++y)
+            std::memcpy(s.px.data() + y * 640, static_cast<uint8_t*>(r.bits) + y * r.pitch, 640 * 4);
+        surface->UnlockRect();
+        image::SaveSurfaceToBmp(TORV_BINARY_DIR "/tests/ui/screens/loading.bmp", surface);
+        surface->Release();
+    }
+    EXPECT_TRUE(Near(s.At(20, 200), 30, 60, 120)) << Str(s.At(20, 200));
+    EXPECT_TRUE(Near(s.At(600, 200), 120, 60, 30)) << Str(s.At(600, 200));
+    // drawn in the letterbox band (640 x 360 from line 60): a layout row y is screen row 60 + 0.75 y
+    EXPECT_GT(s.Brightest(50, 99, 62, 110), 700);    // "New Game" at 50
+    EXPECT_GT(s.Brightest(50, 121, 62, 133), 700);   // "Level 3" at 80
+    EXPECT_GT(s.Brightest(50, 241, 62, 253), 700);   // "Loading Game....." at 240
+    EXPECT_GT(s.Brightest(50, 270, 58, 274), 380);   // the caption at 280, half size (filtered)
+    EXPECT_LT(s.Brightest(50, 300, 62, 320), 400);
+    EXPECT_TRUE(Near(s.At(20, 30), 0, 0, 0, 3)) << Str(s.At(20, 30));   // above the band
 }
 
 } // namespace

@@ -709,3 +709,38 @@ TEST(MenuKeys, AltEnterRestoresTheDeviceWithItsRow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MenuDrawing, ThePointerIsDrawnOnTheMenusButNotWhileTypingOrOnThePresentations)
+{
+    MenuRig rig;
+    ASSERT_TRUE(rig.Ok());
+    const int with[] = {3, 10, 5, 7, 11, 19, 6};
+    const int without[] = {1, 8, 12, 13, 14, 15, 16, 17, 18};
+    auto drawsPointer = [&](int mode) {
+        rig.Enter(static_cast<uint8_t>(mode), 700);
+        gfx::RecordingDevice* dev = rig.Recorder();
+        dev->ClearCalls();
+        rig.Frame(1);
+        for (size_t i = 0; i < dev->CallCount(); ++i) {
+            const gfx::RecordedCall& c = dev->Call(i);
+            if (c.kind == gfx::CallKind::DrawPrimitive && c.args[0] == uint32_t(gfx::PrimitiveType::TriangleStrip) &&
+                c.args[1] == 4u * rig.game->menu.crosshair)
+                return true;
+        }
+        return false;
+    };
+    for (int m : with) EXPECT_TRUE(drawsPointer(m)) << "mode " << m;
+    for (int m : without) EXPECT_FALSE(drawsPointer(m)) << "mode " << m;
+}
+
+TEST(MenuDrawing, FadeLevels)
+{
+    struct Case { uint8_t mode; int32_t t; uint8_t level; };
+    const Case cases[] = {{3, 0, 5}, {3, 100, 55}, {3, 500, 255}, {3, 501, 255}, {23, 0, 255}, {23, 300, 105},
+                          {43, 500, 5}, {43, 600, 255}, {10, 0, 255}, {50, 400, 255}};
+    for (const Case& c : cases) EXPECT_EQ(MenuFadeLevel(c.mode, c.t), c.level) << int(c.mode) << " " << c.t;
+}
+
+} // namespace

@@ -71,7 +71,7 @@ TEST_F(GameWorldTest, StepMapLoadsStageOneAndLowersTheStartToTheFloor)
     EXPECT_LT(scene, done);
     EXPECT_LT(done, ok);
     EXPECT_LT(ok, rows.size());
-    EXPECT_EQ(std::string(gGame->loadingCaption), "Map");
+    EXPECT_EQ(std::string(gGame->loadingCaption), "Lights");   // the last step after the map
 
     // A second start-up (a restart) keeps the map.
     ASSERT_TRUE(gGame->InitLevel());
@@ -125,4 +125,30 @@ TEST_F(GameWorldTest, ShutDownDeletesTheMapWithItsRows)
     EXPECT_LT(map, freed);
     EXPECT_LT(freed, end);
     EXPECT_LT(end, rows.size());
+}
+
+TEST_F(GameWorldTest, TheStageChangeLoadsTheNextStagesMap)
+{
+    WriteStage(TwoRooms(), 1, 1);
+    Stage second = TwoRooms();
+    second.map.start[0] = 250;
+    WriteStage(second, 1, 2);
+    Start(1);
+    ASSERT_TRUE(gGame->InitLevel());
+    EXPECT_EQ(gGame->levelMap->stage, 1u);
+    gGame->stage = 2;
+    gGame->LoadCurrentMap();
+    ASSERT_NE(gGame->levelMap, nullptr);
+    EXPECT_EQ(gGame->levelMap->stage, 2u);
+    EXPECT_EQ(gGame->levelMap->start[0], 250);
+    EXPECT_EQ(gGame->resourceHolders[int(ResourceSlot::LevelMap)], gGame->levelMap);
+    std::vector<std::string> rows = LogRows();
+    size_t freed = IndexOf(rows, Info("Uvolneni mapy OK..."));
+    size_t loaded = IndexOf(rows, Error("Chyba - nelze otevrit soubor maps\\12map.dat."));
+    EXPECT_LT(freed, rows.size());
+    EXPECT_EQ(loaded, rows.size());                  // the second stage was there
+    gGame->DeleteLevelMap();
+    EXPECT_EQ(gGame->levelMap, nullptr);
+    EXPECT_EQ(gGame->resourceHolders[int(ResourceSlot::LevelMap)], nullptr);
+    EXPECT_TRUE(gGame->RestoreDevice());             // nothing of the map is touched any more
 }

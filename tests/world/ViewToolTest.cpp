@@ -81,3 +81,19 @@ TEST(ViewTool, WrongArgumentsPrintTheUsage)
     EXPECT_EQ(RunView({"folder", "x", "1"}), 2);
     EXPECT_EQ(RunView({"no-such-folder", "1", "1"}), 1);
 }
+
+TEST(ViewTool, AStageThatDoesNotLoadEndsWithOne)
+{
+    TestDir dir;
+    std::filesystem::create_directories("empty");
+    Settings s = SettingsDefaults();
+    s.windowed = 1;
+    s.width = 320;
+    s.height = 240;
+    s.sound = 0;
+    s.music = 0;
+    WriteBytes("empty/setup.dat", fmt::Bytes(reinterpret_cast<const uint8_t*>(&s), reinterpret_cast<const uint8_t*>(&s) + sizeof s));
+    EXPECT_EQ(RunView({"empty", "1", "1", "--shot", "shot.bmp"}), 1);
+    std::vector<std::string> rows = LogRows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), Error("Chyba - nelze otevrit soubor maps\\11map.dat.")), rows.end());
+}

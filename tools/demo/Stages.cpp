@@ -101,9 +101,11 @@ Built BuildLevel(const LevelDef& L) {
         const RoomDef& z = L.rooms[size_t(last)];
         int startX = a.x0 + 150, startZ = a.z0 + a.d / 2;
         if (s > 0) {
-            // The player arrives where the previous stage's goal was.
+            // The player arrives where the previous stage's goal was and keeps that position; the
+            // start point of a later stage marks the way back, which the game closes with a box
+            // 300 units around it, so it sits at the entrance side of the shared room.
             const RoomDef& prev = L.rooms[size_t(first)];
-            startX = prev.x0 + prev.w - 200;
+            startX = prev.x0 + 60;
             startZ = prev.z0 + prev.d / 2;
         }
         src += Line({startX, a.y, startZ}, "start") + "\n";

@@ -134,10 +134,12 @@ int main(int argc, char** argv)
         } else {
             game.level = level;
             game.stage = stage;
-            game.levelMap = LoadLevelMap(game.device, uint32_t(level), uint32_t(stage));
-            game.resourceHolders[int(ResourceSlot::LevelMap)] = game.levelMap;
+            game.LoadCurrentMap();
             LevelMap& map = *game.levelMap;
-            if (!map.ready) std::fprintf(stderr, "torvview: stage %d%d did not load (see gamelog.html)\n", level, stage);
+            if (!map.ready) {
+                std::fprintf(stderr, "torvview: stage %d%d did not load (see gamelog.html)\n", level, stage);
+                code = 1;                            // the empty view is still shown
+            }
 
             Camera cam;
             cam.x = map.start[0];

@@ -1,0 +1,45 @@
+// The real torv under X, driven as a person would: started in a folder of its own, its window
+// found, keys and clicks sent through the X server (xdotool), pictures taken (ImageMagick's
+// import), closed with the window manager's close message, and waited for.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+namespace e2e {
+
+std::string Tool(std::vector<std::string> args);   // runs a tool with an argument vector, returns its output
+bool        SendClose(const std::string& windowId); // WM_DELETE_WINDOW to the window, as a close button does
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;                        // rows top down, 3 bytes a pixel
+    const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+bool ReadPpm(const std::string& path, Picture* out);
+
+class Torv {
+public:
+    ~Torv();                                         // a program still running is killed
+
+    bool Start(const std::string& binary, const std::string& folder);  // false when no window within 20 s
+    void Key(const std::string& keys);               // xdotool key names, e.g. "Return" or "alt+Return"
+    void KeyDown(const std::string& key);
+    void KeyUp(const std::string& key);
+    void Click(int x, int y);                        // left button at window pixel (x, y)
+    void MoveMouse(int x, int y);
+    bool Shot(const std::string& pngPath, Picture* picture);   // the window's pixels now (PNG for a person)
+    bool Close();                                    // the window manager's close message
+    int  WaitExit(int seconds);                      // exit code; -1 when it had to be killed
+
+    bool Running();                                  // the process has not ended yet
+    const std::string& Window() const { return window_; }
+
+private:
+    pid_t       pid_ = -1;
+    std::string window_;
+    std::string folder_;
+};
+
+} // namespace e2e

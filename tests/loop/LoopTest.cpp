@@ -1,0 +1,299 @@
+// The main loop on the recording device: passes run through Game::RunPass with a manual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/core/Settings.h"
+#include "game/input/Input.h"
+#include "game/shell/Game.h"
+#include "game/shell/WinMain.h"
+#include "game/world/LevelMap.h"
+#include "tests/ui/UiFixture.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+struct LoopRig : uitest::MenuRig {
+    LoopRig() : uitest::MenuRig(uitest::MenuSettings(1024, 768)) {}
+
+    void Pass(uint32_t ms = 17)
+    {
+        h.clock.Advance(ms);
+        game->RunPass();
+    }
+    // In play on a stage of level 1 (no stage files: the map is empty, which the loop does not mind).
+    void Play()
+    {
+        Game& g = *game;
+        g.level = 1;
+        g.stage = 1;
+        g.InitLevel();
+        Enter(0, 2000);
+        // Away from the goal point at the origin, so the exit does not take the player.
+        g.position[0] = g.position[2] = 5000;
+    }
+    size_t Mark() const { return LogRows().size(); }
+    Rows RowsSince(size_t mark) const
+    {
+        Rows all = LogRows();
+        return Rows(all.begin() + static_cast<long>(std::min(mark, all.size())), all.end());
+    }
+    static bool Has(const Rows& rows, const std::string& row)
+    {
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    }
+};
+
+TEST(Loop, DisplayedHealthAndScoreFollowTheRealOnes)
+{
+    LoopRig rig;
+    ASSERT_TRUE(rig.Ok());
+    Game& g = *rig.game;
+    rig.Enter(3);
+    struct Case { int32_t health, shownHealth, score, shownScore; uint32_t ms; int32_t wantHealth, wantScore; };
+    const Case cases[] = {
+        {100, 50, 1000, 0, 17, 51, 3},      // at least 1, frame / 10 and frame / 5
+        {100, 50, 1000, 0, 100, 60, 20},
+        {40, 50, 0, 30, 17, 49, 27},        // down again
+        {40, 41, 10, 12, 100, 40, 10},      // never past the real value
+        {0, 3, 0, 0, 100, 0, 0},
+        {7, 7, 5, 5, 17, 7, 5},
+    };
+    for (const Case& c : cases) {
+        g.health = c.health;
+        g.displayedHealth = c.shownHealth;
+        g.score = c.score;
+        g.displayedScore = c.shownScore;
+        rig.Pass(c.ms);
+        EXPECT_EQ(g.displayedHealth, c.wantHealth) << c.health << " " << c.shownHealth << " " << c.ms;
+        EXPECT_EQ(g.displayedScore, c.wantScore) << c.score << " " << c.shownScore << " " << c.ms;
+    }
+}
+
+TEST(Loop, PlayClocksAdvanceAndWrapAfterAnHour)
+{
+    LoopRig rig;
+    ASSERT_TRUE(rig.Ok());
+    Game& g = *rig.game;
+    rig.Play();
+    g.levelClock = 1000;
+    g.hudMessageTimer = 100;
+    g.whiteFlash = 0;
+    g.redFlash = 20;
+    rig.Pass(17);
+    EXPECT_EQ(g.levelClock, 1017u);
+    EXPECT_EQ(g.previousLevelClock, 1000u);
+    EXPECT_EQ(g.hudMessageTimer, 117);
+    EXPECT_EQ(g.whiteFlash, 0);                      // a stopped flash stays stopped
+    EXPECT_EQ(g.redFlash, 37);
+
+    g.levelClock = 3600000;
+    g.hudMessageTimer = 3600000;
+    g.redFlash = 30000;
+    rig.Pass(20);
+    EXPECT_EQ(g.levelClock, 60020u);
+    EXPECT_EQ(g.previousLevelClock, 60000u);
+    EXPECT_EQ(g.hudMessageTimer, 60020);
+    EXPECT_EQ(g.redFlash, 30000);
+
+    // Menus leave the play clocks alone.
+    rig.Enter(3);
+    rig.Pass(50);
+    EXPECT_EQ(g.levelClock, 60020u);
+}
+
+TEST(Loop, AnEnteringPhaseEndsAfterHalfASecond)
+{
+    LoopRig rig;
+    ASSERT_TRUE(rig.Ok());
+    Game& g = *rig.game;
+    rig.Play();
+    g.mode = 20;
+    g.modeTimer = 490;
+    rig.Pass(10);
+    EXPECT_EQ(g.mode, 20);                           // 500 is not past
+    rig.Pass(1);
+    EXPECT_EQ(g.mode, 0);
+}
+
+TEST(Loop, TheStageChangeLoadsTheNextStageAndKeepsThePlace)
+{
+    LoopRig rig;
+    ASSERT_TRUE(rig.Ok());
+    Game& g = *rig.game;
+    rig.Play();
+    g.position[0] = 5120;
+    g.position[1] = 90;
+    g.position[2] = -5040;
+    g.yaw = 1.5;
+    g.score = 700;
+    g.levelClock = 12345;
+    g.forwardSpeed = 0.9;
+    g.mode = 40;
+    g.nextMode = 9;
+    g.modeTimer = 240;
+    rig.Pass(10);
+    EXPECT_EQ(g.stage, 1);                           // 250 is not past
+    size_t mark = rig.Mark();
+    rig.Pass(5);
+    Rows rows = rig.RowsSince(mark);
+    EXPECT_EQ(g.stage, 2);
+    EXPECT_EQ(g.mode, 0);
+    EXPECT_EQ(g.nextMode, 9);                        // "Loading..." fades out
+    EXPECT_EQ(g.modeTimer, 250);
+    ASSERT_TRUE(LoopRig::Has(rows, "Nahravam novy stage: 2"));
+    ASSERT_TRUE(LoopRig::Has(rows, "New stage loaded."));
+    ASSERT_TRUE(LoopRig::Has(rows, "Cteni ze souboru maps\\12map.dat..."));
+    ASSERT_TRUE(LoopRig::Has(rows, "Inicializace svetel..."));
+    EXPECT_LT(std::find(rows.begin(), rows.end(), "Nahravam novy stage: 2"),
+              std::find(rows.begin(), rows.end(), "New stage loaded."));
+    EXPECT_EQ(g.startPosition[0], g.position[0]);   // where the player stood
+    EXPECT_EQ(g.startPosition[2], g.position[2]);
+    EXPECT_EQ(g.startYaw, 1.5);
+    EXPECT_EQ(g.stageStartScore, 700);
+    EXPECT_EQ(g.stageStartClock, 12345u + 10);      // the first pass of the fade ran the clock
+    EXPECT_EQ(g.forwardSpeed, 0.0);
+    ASSERT_NE(g.levelMap, nullptr);
+    EXPECT_EQ(g.levelMap->stage, 2u);
+}
+
+TEST(Loop, DeathFadesToRedAndRestartsTheStageAtItsStartValues)
+{
+    LoopRig rig;
+    ASSERT_TRUE(rig.Ok());
+    Game& g = *rig.game;
+    rig.Play();
+    g.startPosition[0] = 10;
+    g.startPosition[1] = 90;
+    g.startPosition[2] = 20;
+    g.stageStartScore = 300;
+    g.stageStartClock = 4000;
+    g.startHealth = 120;
+    g.position[0] = 999;
+    g.score = 800;
+    g.levelClock = 9000;
+    g.health = 0;
+    rig.Pass(17);
+    EXPECT_EQ(g.mode, 40);
+    EXPECT_EQ(g.nextMode, 20);
+    EXPECT_EQ(g.modeTimer, 0);
+    rig.Pass(17);
+    EXPECT_EQ(g.mode, 40);                           // dying once is enough
+
+    for (int i = 0; i < 40 && g.modeTimer < 490; ++i) rig.Pass(17);
+    ASSERT_EQ(g.mode, 40);
+    const size_t presents = rig.Recorder()->CountCalls(gfx::CallKind::Present);
+    size_t mark = rig.Mark();
+    rig.Pass(17);
+    Rows rows = rig.RowsSince(mark);
+    EXPECT_EQ(g.mode, 20);                           // fading in from red
+    EXPECT_TRUE(LoopRig::Has(rows, "Novy rezim 40"));
+    EXPECT_TRUE(LoopRig::Has(rows, "Inicializace hry OK."));
+    EXPECT_FALSE(LoopRig::Has(rows, "Nahravani sceny..."));   // the map stays
+    EXPECT_TRUE(g.checkpointRestart);
+    EXPECT_EQ(g.score, 300);
+    EXPECT_EQ(g.displayedScore, 300);
+    EXPECT_EQ(g.levelClock, 4000u);
+    EXPECT_EQ(g.health, 120);
+    EXPECT_EQ(g.position[0], 10);
+    // The frame of the change itself and the pass's own: no loading screen in between.
+    EXPECT_EQ(rig.Recorder()->CountCalls(gfx::CallKind::Present) - presents, 2u);
+}
+
+TEST(Loop, ARestartDrawsNoLoadingScreenInTheLeavingPhase)
+{
+    LoopRig rig;
+    ASSERT_TRUE(rig.Ok());
+    Game& g = *rig.game;
+    g.mode = 40;
+    g.nextMode = 20;
+    const size_t presents = rig.Recorder()->CountCalls(gfx::CallKind::Present);
+    g.DrawLoadingScreen(1, "Map");
+    EXPECT_EQ(rig.Recorder()->CountCalls(gfx::CallKind::Present), presents);
+    g.mode = 47;                                     // leaving the shop for a level start
+    g.nextMode = 0;
+    g.DrawLoadingScreen(1, "Map");
+    EXPECT_EQ(rig.Recorder()->CountCalls(gfx::CallKind::Present), presents + 1);
+}
+
+TEST(Loop, ALevelCompletedInHalfItsBonusTimeEarnsItsBonuses)
+{
+    struct Case { int level, stage; bool restart; int32_t before, want; };
+    const Case cases[] = {
+        {1, 1, false, 1000, 1000 + 200 + 850 + 2 * 80},
+        {3, 1, false, 0, 600 + 850 + 160},
+        {1, 2, false, 0, 200 + 850 + 160 + 100 * 3},     // two stages without a reload
+        {1, 2, true, 0, 200 + 850 + 160},
+    };
+    for (const Case& c : cases) {
+        LoopRig rig;
+        ASSERT_TRUE(rig.Ok());
+        Game& g = *rig.game;
+        g.difficulty = 1;
+        g.level = c.level;
+        g.stage = c.stage;
+        g.checkpointRestart = c.restart;
+        g.bonusTime = 100;
+        g.levelClock = 50000;
+        g.health = 80;
+        g.score = c.before;
+        g.scores.bestLevel[1] = static_cast<uint8_t>(c.level);
+        g.mode = 46;
+        g.nextMode = 5;
+        g.modeTimer = 495;
+        rig.Pass(10);
+        EXPECT_EQ(g.mode, 5);
+        EXPECT_EQ(g.score, c.want) << c.level << " " << c.stage;
+        EXPECT_EQ(g.scores.best[10 + c.level - 1], c.want);
+        EXPECT_EQ(g.scores.bestLevel[1], c.level + 1);
+    }
+}
+
+TEST(Loop, ModeFourEndsTheLoopAndClosingTheWindowToo)
+{
+    {
+        LoopRig rig;
+        ASSERT_TRUE(rig.Ok());
+        Game& g = *rig.game;
+        g.mode = 4;
+        size_t mark = rig.Mark();
+        g.Run();                                     // returns by itself
+        Rows rows = rig.RowsSince(mark);
+        EXPECT_EQ(rows, (Rows{"Zaciname GameLoop.", "A to je konec."}));
+    }
+    {
+        LoopRig rig;
+        ASSERT_TRUE(rig.Ok());
+        Game& g = *rig.game;
+        rig.h.window->RegisterClass(WindowClassName, WndProc);
+        rig.h.window->Create(WindowClassName, WindowTitle, 0, 0, 0, 640, 480);
+        rig.Enter(3);
+        rig.Pass();
+        rig.h.headless->Post(window::Message::Close);
+        size_t presents = rig.Recorder()->CountCalls(gfx::CallKind::Present);
+        rig.Pass();
+        EXPECT_TRUE(g.quit);
+        EXPECT_EQ(rig.Recorder()->CountCalls(gfx::CallKind::Present), presents);   // nothing drawn after it
+    }
+}
+
+TEST(Loop, WhileInactiveAPassOnlySleeps)
+{
+    LoopRig rig;
+    ASSERT_TRUE(rig.Ok());
+    Game& g = *rig.game;
+    rig.Enter(3);
+    g.active = false;
+    const uint64_t slept = rig.h.clock.SleptMs();
+    const int32_t timer = g.modeTimer;
+    size_t mark = rig.Mark();
+    rig.Pass();
+    EXPECT_EQ(rig.h.clock.SleptMs() - slept, 200u);
+    EXPECT_EQ(rig.RowsSince(mark), (Rows{"Inactive!"}));
+    EXPECT_EQ(g.modeTimer, timer);
+}
+
+} // namespace
