@@ -71,13 +71,6 @@ void Game::SetMenu2D()
     device->SetTransform(gfx::TransformType::World, gfx::MatrixIdentity());
 }
 
-void Game::RenderMenuFrame()
-{
-    if (!device) return;
-    if (!CheckDevice()) return;
-    DrawMenuScreen();
-}
-
 bool Game::DrawMenuScreen()
 {
     LayoutScreen640 layout;
