@@ -693,7 +693,7 @@ TEST(MenuMusic, AFinishedMenuTrackStartsAgain)
     EXPECT_FALSE(rig.game->audio.music->IsMusicPlaying());
 }
 
-TEST(MenuKeys, AltEnterRestoresTheDeviceWithItsRow)
+TEST(MenuKeys, AltEnterSwitchesInTheLoopAndTheMenuRestoresOnceMore)
 {
     MenuRig rig;
     ASSERT_TRUE(rig.Ok());
@@ -704,8 +704,12 @@ TEST(MenuKeys, AltEnterRestoresTheDeviceWithItsRow)
     rig.Frame();
     rig.h.input.ReleaseAllKeys();
     rig.Frame();
-    EXPECT_EQ(rig.Recorder()->Counters().resets, resets + 1);
-    EXPECT_TRUE(HasRow("Prepnuti do okna!"));
+    // the loop switches to full screen and restores; the menu logs the new state and restores once more
+    EXPECT_EQ(rig.Recorder()->Counters().resets, resets + 2);
+    EXPECT_EQ(gSettings.windowed, 0);
+    int rows = 0;
+    for (const std::string& r : LogRows()) rows += r == "Prepnuti na celou obrazovku!";
+    EXPECT_EQ(rows, 2);
 }
 
 } // namespace
