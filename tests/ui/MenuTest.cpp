@@ -748,3 +748,39 @@ TEST(MenuDrawing, FadeLevels)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NameEntry, EscapeLeavesWithoutAName)
+{
+    MenuRig rig;
+    ASSERT_TRUE(rig.Ok());
+    rig.Enter(11);
+    rig.ClickAt(100, OptionRow(7));
+    ASSERT_EQ(rig.game->mode, 1);
+    rig.Press(key::A);
+    rig.Press(key::Escape);
+    EXPECT_EQ(rig.game->mode, 11);
+    EXPECT_TRUE(rig.h.system.urls.empty());
+    EXPECT_FALSE(rig.h.Exists("data/scores.dat"));
+}
+
+TEST(Ending, TheCreditsAfterItLeadToTheLevelSelect)
+{
+    MenuRig rig(MenuSettings(), FixtureOptions{true, true, 8, "* 255 255 255 The end\n", {}, {}});
+    ASSERT_TRUE(rig.Ok());
+    rig.Enter(17, 63990);
+    rig.Frame(17);
+    ASSERT_EQ(rig.game->mode, 18);
+    ASSERT_NE(rig.game->menu.credits, nullptr);
+    rig.Frames(3);
+    rig.Press(key::Space);
+    EXPECT_EQ(rig.game->mode, 58);
+    EXPECT_EQ(rig.game->nextMode, 5);
+    rig.RunMs(600);
+    EXPECT_EQ(rig.game->mode, 5);
+    EXPECT_EQ(rig.game->menu.credits, nullptr);
+    EXPECT_EQ(TexturesSet(rig.game->menu.left).back(), "menuback1.jpg");
+}
+
+} // namespace
