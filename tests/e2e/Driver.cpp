@@ -101,21 +101,35 @@ bool Torv::Start(const std::string& binary, const std::string& folder)
     return true;
 }
 
-void Torv::Key(const std::string& keys) { Tool({"xdotool", "key", "--delay", "80", keys}); }
+void Torv::Key(const std::string& keys)
+{
+    // Held across a few of the game's polls, as a finger would.
+    Tool({"xdotool", "keydown", keys});
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    Tool({"xdotool", "keyup", keys});
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
 void Torv::KeyDown(const std::string& key) { Tool({"xdotool", "keydown", key}); }
 void Torv::KeyUp(const std::string& key) { Tool({"xdotool", "keyup", key}); }
 
-void Torv::MoveMouse(int x, int y)
+void Torv::MoveMouse(int dx, int dy)
 {
-    Tool({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
+    Tool({"xdotool", "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
 
-void Torv::Click(int x, int y)
+void Torv::Click()
 {
-    MoveMouse(x, y);
     Tool({"xdotool", "mousedown", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
     Tool({"xdotool", "mouseup", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+void Torv::Point(int x, int y)
+{
+    MoveMouse(-4000, -4000);                         // the pointer stops at the top-left corner
+    MoveMouse(x / 2, y / 2);                         // the menus move it by twice the motion
 }
 
 bool Torv::Shot(const std::string& pngPath, Picture* picture)

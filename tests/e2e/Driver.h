@@ -24,11 +24,13 @@ public:
     ~Torv();                                         // a program still running is killed
 
     bool Start(const std::string& binary, const std::string& folder);  // false when no window within 20 s
-    void Key(const std::string& keys);               // xdotool key names, e.g. "Return" or "alt+Return"
+    void Key(const std::string& keys);               // pressed and released, xdotool names ("Return", "alt+Return")
     void KeyDown(const std::string& key);
     void KeyUp(const std::string& key);
-    void Click(int x, int y);                        // left button at window pixel (x, y)
-    void MoveMouse(int x, int y);
+    void MoveMouse(int dx, int dy);                  // relative motion, as the game reads the mouse
+    void Click();                                    // the left button, held across a few polls
+    void Point(int x, int y);                        // the menu pointer to layout point (x, y): to the
+                                                     // corner first, then by half the way (the menus double it)
     bool Shot(const std::string& pngPath, Picture* picture);   // the window's pixels now (PNG for a person)
     bool Close();                                    // the window manager's close message
     int  WaitExit(int seconds);                      // exit code; -1 when it had to be killed
