@@ -208,7 +208,26 @@ void Game::RenderFrame()
     // The objects (their polygons into objectPolys) and the effects in 17 ms steps are drawn here once they exist.
 
     SetOrtho2D();
-    if (menu.panels) DrawHud();
+    if (menu.panels) {
+        PanelEngine& pe = *menu.panels;
+        pe.BeginPanels();
+        DrawFlares();                                // on the 3D picture, where their lights are
+        if (gSettings.bird && menu.flareCount > 0) {
+            float sx = 0, sy = 0;
+            ProjectToScreen(static_cast<float>(position[0]), static_cast<float>(position[1]),
+                            static_cast<float>(position[2]), &sx, &sy);
+            pe.BeginTransformedPanel(menu.flare[0], 1);
+            pe.DrawTransformedPanel(menu.flare[0], static_cast<int32_t>(sx), -static_cast<int32_t>(sy), 0);
+        }
+        pe.ResetPanelTransform();
+
+        // The HUD owns the whole screen: its bar and texts sit in the black band below the picture.
+        gfx::Viewport full = {0, 0, static_cast<uint32_t>(StoredScreenWidth()),
+                              static_cast<uint32_t>(StoredScreenHeight()), 0.0f, 1.0f};
+        device->SetViewport(full);
+        DrawHud();
+        device->SetViewport(viewport);
+    }
 
     device->EndScene();
     device->Present();
@@ -220,17 +239,6 @@ void Game::DrawHud()
 {
     PanelEngine& pe = *menu.panels;
     const int32_t w = gSettings.width, h = gSettings.height;
-    pe.BeginPanels();
-
-    DrawFlares();
-    if (gSettings.bird && menu.flareCount > 0) {
-        float sx = 0, sy = 0;
-        ProjectToScreen(static_cast<float>(position[0]), static_cast<float>(position[1]),
-                        static_cast<float>(position[2]), &sx, &sy);
-        pe.BeginTransformedPanel(menu.flare[0], 1);
-        pe.DrawTransformedPanel(menu.flare[0], static_cast<int32_t>(sx), -static_cast<int32_t>(sy), 0);
-    }
-    pe.ResetPanelTransform();
 
     if (!gSettings.safemode) {
         uint32_t a = WhiteFlashAlpha(whiteFlash);

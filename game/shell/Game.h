@@ -84,7 +84,7 @@ public:
     void SetOrtho2D();                               // width x height orthographic, identity world and view
     void ProjectToScreen(float x, float y, float z, float* sx, float* sy) const;  // screen pixels, y down
     void ClearLetterbox();                           // black bars by the clear setting
-    void DrawHud();                                  // flashes, HUD panels and texts, fades, "Loading..."
+    void DrawHud();                                  // flashes, HUD panels and texts, fades, "Loading..." (whole screen)
     void CreateHudPanels();                          // HUD bar and the flare sprites, once (level start-up)
 
     gfx::Matrix viewMatrix = {};                     // of the last SetCamera
@@ -213,7 +213,6 @@ public:
     void ApplyDisplayChange();                       // pending size, device restore, layout, setup.dat
     void NameEntry();                                // keys of the name entry
     void UpdatePresentation(bool confirm);           // timing of level complete, credits, intro, ending
-    void RenderMenuFrame();                          // device check, then DrawMenuScreen
     void SetMenu2D();                                // 2D projection of the screen size, no depth test
 
     // ==== audio: sounds and music =============================================================

@@ -9,6 +9,7 @@
 #include "game/ui/Menu.h"
 #include "game/ui/PanelEngine.h"
 #include "game/world/LevelMap.h"
+#include "game/world/Lights.h"
 #include "tests/world/WorldFixture.h"
 #include "tools/demo/Demo.h"
 #include "tools/map/MapCompiler.h"
@@ -131,6 +132,26 @@ TEST_F(GameReaders, EveryStageLoadsWithoutErrorOrWarning) {
             ++total;
         }
         EXPECT_GE(agree, total - 2);                 // only segments grazing an edge may differ
+
+        // Coronas: the lights with a flare, by flare type, each standing in a leaf of the tree.
+        fmt::Bytes lights;
+        fmt::WriteLights(st.lights, &lights);
+        LightTable table;
+        size_t partial = 1;
+        uint16_t n = ReadLights(lights.data(), lights.size(), map->bsp, &table, &partial);
+        EXPECT_EQ(partial, 0u);
+        std::vector<fmt::LightDef> flared;
+        for (int type = 1; type <= 10; ++type)
+            for (const fmt::LightDef& l : st.lights)
+                if (l.flare == type) flared.push_back(l);
+        ASSERT_EQ(n, flared.size());
+        EXPECT_GT(n, 0);
+        for (uint16_t k = 0; k < n; ++k) {
+            EXPECT_EQ(table.lights[k].flareType, flared[k].flare);
+            EXPECT_EQ(table.lights[k].x, float(flared[k].position[0]));
+            EXPECT_EQ(table.lights[k].z, float(flared[k].position[2]));
+            EXPECT_GE(table.lights[k].leaf, 0);
+        }
         map.reset();
     }
 }

@@ -693,7 +693,7 @@ TEST(MenuMusic, AFinishedMenuTrackStartsAgain)
     EXPECT_FALSE(rig.game->audio.music->IsMusicPlaying());
 }
 
-TEST(MenuKeys, AltEnterRestoresTheDeviceWithItsRow)
+TEST(MenuKeys, AltEnterSwitchesInTheLoopAndTheMenuRestoresOnceMore)
 {
     MenuRig rig;
     ASSERT_TRUE(rig.Ok());
@@ -704,8 +704,12 @@ TEST(MenuKeys, AltEnterRestoresTheDeviceWithItsRow)
     rig.Frame();
     rig.h.input.ReleaseAllKeys();
     rig.Frame();
-    EXPECT_EQ(rig.Recorder()->Counters().resets, resets + 1);
-    EXPECT_TRUE(HasRow("Prepnuti do okna!"));
+    // the loop switches to full screen and restores; the menu logs the new state and restores once more
+    EXPECT_EQ(rig.Recorder()->Counters().resets, resets + 2);
+    EXPECT_EQ(gSettings.windowed, 0);
+    int rows = 0;
+    for (const std::string& r : LogRows()) rows += r == "Prepnuti na celou obrazovku!";
+    EXPECT_EQ(rows, 2);
 }
 
 } // namespace
@@ -741,6 +745,42 @@ TEST(MenuDrawing, FadeLevels)
     const Case cases[] = {{3, 0, 5}, {3, 100, 55}, {3, 500, 255}, {3, 501, 255}, {23, 0, 255}, {23, 300, 105},
                           {43, 500, 5}, {43, 600, 255}, {10, 0, 255}, {50, 400, 255}};
     for (const Case& c : cases) EXPECT_EQ(MenuFadeLevel(c.mode, c.t), c.level) << int(c.mode) << " " << c.t;
+}
+
+} // namespace
+
+namespace {
+
+TEST(NameEntry, EscapeLeavesWithoutAName)
+{
+    MenuRig rig;
+    ASSERT_TRUE(rig.Ok());
+    rig.Enter(11);
+    rig.ClickAt(100, OptionRow(7));
+    ASSERT_EQ(rig.game->mode, 1);
+    rig.Press(key::A);
+    rig.Press(key::Escape);
+    EXPECT_EQ(rig.game->mode, 11);
+    EXPECT_TRUE(rig.h.system.urls.empty());
+    EXPECT_FALSE(rig.h.Exists("data/scores.dat"));
+}
+
+TEST(Ending, TheCreditsAfterItLeadToTheLevelSelect)
+{
+    MenuRig rig(MenuSettings(), FixtureOptions{true, true, 8, "* 255 255 255 The end\n", {}, {}});
+    ASSERT_TRUE(rig.Ok());
+    rig.Enter(17, 63990);
+    rig.Frame(17);
+    ASSERT_EQ(rig.game->mode, 18);
+    ASSERT_NE(rig.game->menu.credits, nullptr);
+    rig.Frames(3);
+    rig.Press(key::Space);
+    EXPECT_EQ(rig.game->mode, 58);
+    EXPECT_EQ(rig.game->nextMode, 5);
+    rig.RunMs(600);
+    EXPECT_EQ(rig.game->mode, 5);
+    EXPECT_EQ(rig.game->menu.credits, nullptr);
+    EXPECT_EQ(TexturesSet(rig.game->menu.left).back(), "menuback1.jpg");
 }
 
 } // namespace
