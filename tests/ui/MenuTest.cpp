@@ -784,3 +784,49 @@ TEST(Ending, TheCreditsAfterItLeadToTheLevelSelect)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MenuInit, RowsOfAFullStart)
+{
+    MenuRig rig;
+    ASSERT_TRUE(rig.Ok());
+    const std::string N = Nb4;
+    auto panel = [](int w, int h, int id) {
+        return "Novy panel (" + std::to_string(w) + " x " + std::to_string(h) + "), id=" + std::to_string(id);
+    };
+    auto set = [](const std::string& name, int id) {
+        return "Nastavena textura '" + name + "' pro panel " + std::to_string(id);
+    };
+    std::vector<std::string> expected = {"Inicializace menu:", "Inicializace 2D panel enginu...",
+                                         N + "Panel engine byl spusten.",
+                                         panel(16, 21, 0), set("terc.bmp", 0),
+                                         panel(256, 256, 1), set("font.bmp", 1), "height 15",
+                                         panel(256, 256, 2), set("bigfont.bmp", 2), "height 15",
+                                         panel(640, 414, 3),
+                                         panel(512, 341, 4), set("vantorixlogo.jpg", 4),
+                                         panel(320, 480, 5)};
+    for (int k = 1; k <= 8; ++k) {
+        expected.push_back(panel(116, 80, 5 + k));
+        expected.push_back(set("level" + std::to_string(k) + ".jpg", 5 + k));
+    }
+    for (int k = 1; k <= 12; ++k) {
+        expected.push_back(panel(85, 80, 13 + k));
+        expected.push_back(set("shop" + std::to_string(k) + ".jpg", 13 + k));
+    }
+    expected.push_back("Menu zinicializovano.");
+    std::vector<std::string> rows = LogRows(), got;
+    bool in = false;
+    for (const std::string& r : rows) {
+        if (r == "Inicializace menu:") in = true;
+        if (in) got.push_back(r);
+        if (r == "Menu zinicializovano.") break;
+    }
+    EXPECT_EQ(got, expected);
+    const MenuState& m = rig.game->menu;
+    EXPECT_EQ((std::vector<int>{m.levelPicture[7], m.levelPicture[8], m.levelPicture[9]}), (std::vector<int>{13, 0, 0}));
+    const Panel& level6 = m.panels->At(m.levelPicture[5]);
+    EXPECT_EQ((std::vector<int>{level6.x, level6.y, level6.width, level6.height}), (std::vector<int>{192, -221, 116, 80}));
+}
+
+} // namespace
