@@ -13,8 +13,8 @@ bool        logReady = false;
 uint32_t    programStartStamp = 0;
 std::string logPath = LogFileName;
 
-// Stamp of the program start, taken during static initialisation. torv installs its clock before
-// this runs (see main.cpp); without a clock the stamp is 0 until LogMarkProgramStart.
+// Stamp of the program start, taken during static initialisation from the real clock, which is
+// torv's clock too. Tests on a manual clock take it again with LogMarkProgramStart.
 struct StartStamp {
     StartStamp() { programStartStamp = static_cast<uint32_t>(GetTimeMs()); }
 } startStamp;

@@ -6,7 +6,6 @@
 #include "game/core/Log.h"
 #include "game/core/Settings.h"
 #include "game/input/Input.h"
-#include "platform/gfx/Math.h"
 
 Game* gGame = nullptr;
 
@@ -138,14 +137,10 @@ void Game::DrawLoadingScreen(int step, const char* caption)
     device->BeginScene();
     if (menu.panels) {
         PanelEngine& pe = *menu.panels;
-        const int32_t w = gSettings.width, h = gSettings.height;
+        const int32_t h = gSettings.height;
         uint32_t zEnable = 0;
         device->GetRenderState(gfx::RenderState::ZEnable, &zEnable);
-        device->SetTransform(gfx::TransformType::Projection,
-                             gfx::MatrixOrthoLH(static_cast<float>(w), static_cast<float>(h), 0.0f, 1.0f));
-        device->SetTransform(gfx::TransformType::World, gfx::MatrixIdentity());
-        device->SetTransform(gfx::TransformType::View, gfx::MatrixIdentity());
-        device->SetRenderState(gfx::RenderState::ZEnable, 0);
+        SetOrtho2D();
         pe.BeginPanels();
         pe.DrawPanel(menu.left, 0, 0, true);
         pe.DrawPanel(menu.right, 0, 0, true);

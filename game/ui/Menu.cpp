@@ -66,6 +66,7 @@ uint32_t MenuBudget(const ScoreTable& scores, const ShopItem* shop, int difficul
 
 bool Game::MenuInit()
 {
+    if (!device || menu.panels) return true;         // nothing to draw with, or made already
     LayoutScreen640 layout;
     const int32_t w = gSettings.width, h = gSettings.height;
     LogInfo("Inicializace menu:");
@@ -376,7 +377,7 @@ void Game::UpdateMenu()
         }
     }
     if (applyDisplay) ApplyDisplayChange();
-    RenderMenuFrame();
+    RenderFrame();                                   // the menu modes draw through DrawMenuScreen
 }
 
 bool Game::OptionsClick(int item)

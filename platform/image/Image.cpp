@@ -101,7 +101,8 @@ bool TgaComplete(const uint8_t* p, size_t n)
 }
 
 // Huffman tables: counts must not exceed 256 codes nor the segment (the decoder trusts both).
-bool JpegHuffmanOk(const uint8_t* p, size_t len)
+// Marks the tables defined, by class (0 DC, 1 AC) and id.
+bool JpegHuffmanOk(const uint8_t* p, size_t len, bool defined[2][4])
 {
     size_t pos = 0;
     while (pos < len) {
@@ -109,6 +110,7 @@ bool JpegHuffmanOk(const uint8_t* p, size_t len)
         uint32_t total = 0;
         for (int i = 0; i < 16; ++i) total += p[pos + 1 + i];
         if (total > 256 || total > len - pos - 17) return false;
+        defined[p[pos] >> 4][p[pos] & 15] = true;
         pos += 17 + total;
     }
     return true;
@@ -126,26 +128,33 @@ bool JpegFrameOk(const uint8_t* p, size_t len)
     return true;
 }
 
-// Walks the marker segments up to the scan data, so that damaged headers are refused before
-// they reach the decoder, and looks for the end-of-image marker: a cut-off JPEG would
-// otherwise decode as grey without complaint.
+// Walks every marker segment and skips the entropy-coded data of each scan up to the
+// end-of-image marker, so that damaged headers are refused before they reach the decoder: a scan
+// that names a Huffman table no segment defined would send the decoder through uninitialised
+// tables, and a cut-off JPEG would otherwise decode as grey without complaint.
 bool JpegComplete(const uint8_t* p, size_t n)
 {
     size_t pos = 2;
-    bool frame = false;
+    bool frame = false, progressive = false, scanned = false;
+    bool huffman[2][4] = {};
     for (;;) {
-        if (pos + 4 > n || p[pos] != 0xFF) return false;
+        if (pos + 2 > n || p[pos] != 0xFF) return false;
         uint32_t marker = p[pos + 1];
         if (marker == 0xFF) {                         // fill byte
             ++pos;
             continue;
         }
+        if (marker == 0xD9) return scanned;           // end of image
+        if (pos + 4 > n) return false;
         size_t len = static_cast<size_t>(p[pos + 2]) << 8 | p[pos + 3];
         if (len < 2 || len > n - pos - 2) return false;
         const uint8_t* body = p + pos + 4;
         size_t bodyLen = len - 2;
-        if (marker == 0xC4 && !JpegHuffmanOk(body, bodyLen)) return false;
-        if ((marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && !(frame = JpegFrameOk(body, bodyLen))) return false;
+        if (marker == 0xC4 && !JpegHuffmanOk(body, bodyLen, huffman)) return false;
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            if (!(frame = JpegFrameOk(body, bodyLen))) return false;
+            progressive = marker == 0xC2;
+        }
         if (marker == 0xDB) {
             for (size_t q = 0; q < bodyLen;) {
                 uint32_t precision = body[q] >> 4, id = body[q] & 15;
@@ -154,17 +163,28 @@ bool JpegComplete(const uint8_t* p, size_t n)
                 q += size;
             }
         }
-        if (marker == 0xDA) {
-            if (!frame || bodyLen < 1 || body[0] < 1 || body[0] > 4 || bodyLen < 1 + body[0] * 2u) return false;
-            for (uint32_t c = 0; c < body[0]; ++c)
-                if ((body[2 + c * 2] >> 4) > 3 || (body[2 + c * 2] & 15) > 3) return false;
-            break;
-        }
         pos += 2 + len;
+        if (marker != 0xDA) continue;
+
+        if (!frame || bodyLen < 1 || body[0] < 1 || body[0] > 4 || bodyLen < 4 + body[0] * 2u) return false;
+        const uint32_t count = body[0];
+        const uint32_t start = body[1 + count * 2], high = body[3 + count * 2] >> 4;
+        // What the decoder reads through Huffman tables: both in a sequential scan; in a
+        // progressive one the DC table for a first DC pass, the AC table for an AC pass.
+        const bool needDc = !progressive || (start == 0 && high == 0);
+        const bool needAc = !progressive || start > 0;
+        for (uint32_t c = 0; c < count; ++c) {
+            uint32_t dc = body[2 + c * 2] >> 4, ac = body[2 + c * 2] & 15;
+            if (dc > 3 || ac > 3) return false;
+            if ((needDc && !huffman[0][dc]) || (needAc && !huffman[1][ac])) return false;
+        }
+        // The scan's data runs to the next marker other than a stuffed zero or a restart.
+        while (pos + 1 < n && !(p[pos] == 0xFF && p[pos + 1] != 0 && p[pos + 1] != 0xFF &&
+                                (p[pos + 1] < 0xD0 || p[pos + 1] > 0xD7)))
+            ++pos;
+        if (pos + 1 >= n) return false;
+        scanned = true;
     }
-    for (size_t i = n; i >= 2 && i + 64 > n; --i)
-        if (p[i - 2] == 0xFF && p[i - 1] == 0xD9) return true;
-    return false;
 }
 
 bool Complete(FileFormat f, const uint8_t* p, size_t n)
@@ -203,6 +223,7 @@ Result Info(const void* data, size_t size, Decoded* d, int* compOut)
     if (f == FileFormat::Unknown || !Complete(f, p, size)) return Result::InvalidData;
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(p, static_cast<int>(size), &w, &h, &comp)) return Result::InvalidData;
+    if (f == FileFormat::Bmp && h < 0) h = -h;        // stb's info keeps the sign of a top-down BMP
     if (w <= 0 || h <= 0 || static_cast<uint32_t>(w) > MaxSide || static_cast<uint32_t>(h) > MaxSide)
         return Result::InvalidData;
     d->width = static_cast<uint32_t>(w);

@@ -23,15 +23,16 @@ namespace {
 void Put16(Bytes& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
 void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
 
-// A 24-bit bottom-up BMP of ARGB pixels given top row first.
-Bytes Bmp24(uint32_t w, uint32_t h, const std::vector<uint32_t>& px)
+// A 24-bit BMP of ARGB pixels given top row first; rows bottom-up, or top-down (negative height).
+Bytes Bmp24(uint32_t w, uint32_t h, const std::vector<uint32_t>& px, bool topDown = false)
 {
     uint32_t row = (w * 3 + 3) & ~3u;
     Bytes b = {'B', 'M'};
     Put32(b, 54 + row * h); Put32(b, 0); Put32(b, 54);
-    Put32(b, 40); Put32(b, w); Put32(b, h); Put16(b, 1); Put16(b, 24); Put32(b, 0); Put32(b, row * h);
+    Put32(b, 40); Put32(b, w); Put32(b, topDown ? 0u - h : h); Put16(b, 1); Put16(b, 24); Put32(b, 0); Put32(b, row * h);
     Put32(b, 2835); Put32(b, 2835); Put32(b, 0); Put32(b, 0);
-    for (uint32_t y = h; y-- > 0;) {
+    for (uint32_t i = 0; i < h; ++i) {
+        uint32_t y = topDown ? i : h - 1 - i;
         for (uint32_t x = 0; x < w; ++x) {
             uint32_t c = px[y * w + x];
             b.push_back(uint8_t(c)); b.push_back(uint8_t(c >> 8)); b.push_back(uint8_t(c >> 16));
@@ -136,6 +137,14 @@ TEST(Image, CorruptOrTruncatedImagesGiveAnError)
     Bytes bmp = Bmp24(64, 64, px), tga = Tga32(64, 64, px), rle = Tga32(64, 64, px, true), jpg = Jpeg(64, 64, 0xFF00FF00u);
     Bytes badHeader = bmp;
     badHeader[18] = 0; badHeader[19] = 0; badHeader[20] = 0; badHeader[21] = 0;   // width 0
+    Bytes undefinedTable = jpg;                      // the first scan component names DC table 2
+    for (size_t i = 2; i + 6 < undefinedTable.size(); ++i)
+        if (undefinedTable[i] == 0xFF && undefinedTable[i + 1] == 0xDA) {
+            undefinedTable[i + 6] = 0x20;
+            break;
+        }
+    Bytes noEnd = jpg;                               // the end-of-image marker broken
+    noEnd[noEnd.size() - 1] = 0x00;
     Bytes garbage(300);
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 7 + 3);
     struct Case { const char* name; Bytes data; } cases[] = {
@@ -148,6 +157,8 @@ TEST(Image, CorruptOrTruncatedImagesGiveAnError)
         {"tga rle short", Bytes(rle.begin(), rle.end() - 3)},
         {"jpeg cut", Bytes(jpg.begin(), jpg.begin() + jpg.size() * 2 / 3)},
         {"jpeg header only", Bytes(jpg.begin(), jpg.begin() + 20)},
+        {"jpeg scan with an undefined table", undefinedTable},
+        {"jpeg without its end", noEnd},
         {"garbage", garbage},
     };
     Dev dev;
@@ -164,6 +175,23 @@ TEST(Image, CorruptOrTruncatedImagesGiveAnError)
         EXPECT_FALSE(image::DecodeArgb(p, c.data.size(), &w, &h, &argb)) << c.name;
     }
     EXPECT_EQ(static_cast<gfx::RecordingDevice*>(dev.device)->LiveResources(), 0u);
+}
+
+TEST(Image, ATopDownBmpReadsLikeABottomUpOne)
+{
+    std::vector<uint32_t> px = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu, 0xFF000000u, 0xFF808080u};
+    Dev dev;
+    for (bool topDown : {false, true}) {
+        Bytes b = Bmp24(3, 2, px, topDown);
+        image::ImageInfo info{};
+        ASSERT_EQ(image::GetImageInfoFromMemory(b.data(), b.size(), &info), Result::Ok) << topDown;
+        EXPECT_EQ(info.width, 3u);
+        EXPECT_EQ(info.height, 2u);
+        Texture* t = Load(dev.device, b, image::Default, image::Default, 1, Format::X8R8G8B8, 0);
+        ASSERT_NE(t, nullptr) << topDown;
+        EXPECT_EQ(Texels(t, 0), px) << topDown;
+        t->Release();
+    }
 }
 
 TEST(Image, ColourKeyMakesPureBlueTransparent)
