@@ -213,7 +213,6 @@ public:
     void ApplyDisplayChange();                       // pending size, device restore, layout, setup.dat
     void NameEntry();                                // keys of the name entry
     void UpdatePresentation(bool confirm);           // timing of level complete, credits, intro, ending
-    void RenderMenuFrame();                          // device check, then DrawMenuScreen
     void SetMenu2D();                                // 2D projection of the screen size, no depth test
 
     // ==== audio: sounds and music =============================================================

@@ -239,10 +239,7 @@ void Game::ChangeMode()
     }
     if (target == 6) {
         // The summary screen reads the run as it ended.
-        menu.score = score;
-        menu.bonusTime = bonusTime;
         menu.enemiesDown = false;
-        menu.cheatUsed = cheatUsed;
     }
     if (target == 5 || target == 6) {
         DeleteLevelMap();

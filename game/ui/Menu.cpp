@@ -376,7 +376,7 @@ void Game::UpdateMenu()
         }
     }
     if (applyDisplay) ApplyDisplayChange();
-    RenderMenuFrame();
+    RenderFrame();                                   // the menu modes draw through DrawMenuScreen
 }
 
 bool Game::OptionsClick(int item)

@@ -85,11 +85,7 @@ struct MenuState {
 
     ShopItem   shop[ShopItems] = {};                 // the bonus list, read with the weapons
 
-    // The play values of the level-complete screen; the play code hands them over here.
-    int32_t    score = 0;                            // level complete: the score before the bonuses
-    uint16_t   bonusTime = 0;                        // s
-    bool       enemiesDown = false;
-    bool       cheatUsed = false;
+    bool       enemiesDown = false;                  // level complete: every enemy of the level is down
 
     const char* partner[2] = {"www.example.org", "www.example.net"};   // shown under the partner caption
 };

@@ -71,13 +71,6 @@ void Game::SetMenu2D()
     device->SetTransform(gfx::TransformType::World, gfx::MatrixIdentity());
 }
 
-void Game::RenderMenuFrame()
-{
-    if (!device) return;
-    if (!CheckDevice()) return;
-    DrawMenuScreen();
-}
-
 bool Game::DrawMenuScreen()
 {
     LayoutScreen640 layout;
@@ -262,12 +255,12 @@ bool Game::DrawMenuScreen()
         break;
     }
     case 6: {
-        const LevelBonuses b = ComputeLevelBonuses(level, stage, levelClock, menu.bonusTime, health,
+        const LevelBonuses b = ComputeLevelBonuses(level, stage, levelClock, bonusTime, health,
                                                    checkpointRestart, menu.enemiesDown);
         const int32_t vx = w - 200;
         text.Put(F, 0, "Level complete", 50, 50, L, 1.0f, Tall);
         struct Row { int32_t y; const char* label; int32_t value; };
-        const Row rows[] = {{150, "Score:", menu.score}, {180, "Level bonus:", b.level}, {210, "Time bonus:", b.time},
+        const Row rows[] = {{150, "Score:", score}, {180, "Level bonus:", b.level}, {210, "Time bonus:", b.time},
                             {240, "Smash'em all bonus:", b.smash}, {270, "Life bonus:", b.life},
                             {300, "No loading bonus:", b.noLoading}};
         for (const Row& r : rows) {
@@ -277,9 +270,9 @@ bool Game::DrawMenuScreen()
             text.Put(F, 0, buf, vx, r.y, L, 1.0f, Tall);
         }
         text.Put(F, 0, "Final score:", 100, 360, L, 1.0f, Tall);
-        std::snprintf(buf, sizeof buf, "%u", static_cast<uint32_t>(menu.score) + b.Total());
+        std::snprintf(buf, sizeof buf, "%u", static_cast<uint32_t>(score) + b.Total());
         text.Put(BF, 0, buf, w == 640 ? 240 : w - 200, 340, L, 1.0f, Tall);
-        if (menu.cheatUsed)
+        if (cheatUsed)
             text.Put(F, 0, "Cheatoval jste b\xEChem hry - nov\xE9 high score se neulo\x9E\xED!", w / 2, 420, L, 1.0f, Tall,
                      true);
         break;

@@ -220,10 +220,10 @@ TEST_F(MenuRender, LevelCompleteCreditsAndEnding)
     Game& g = *rig->game;
     g.level = 2;
     g.stage = 2;
-    g.menu.score = 3000;
+    g.score = 3000;
     g.levelClock = 60000;
-    g.menu.bonusTime = 120;
-    g.menu.cheatUsed = true;
+    g.bonusTime = 120;
+    g.cheatUsed = true;
     rig->Enter(6, 2000);
     Shot s = Take("level_complete");
     EXPECT_GT(s.Brightest(50, 51, 62, 66), 700);     // "Level complete"

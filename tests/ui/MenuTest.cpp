@@ -693,7 +693,7 @@ TEST(MenuMusic, AFinishedMenuTrackStartsAgain)
     EXPECT_FALSE(rig.game->audio.music->IsMusicPlaying());
 }
 
-TEST(MenuKeys, AltEnterRestoresTheDeviceWithItsRow)
+TEST(MenuKeys, AltEnterSwitchesInTheLoopAndTheMenuRestoresOnceMore)
 {
     MenuRig rig;
     ASSERT_TRUE(rig.Ok());
@@ -704,8 +704,12 @@ TEST(MenuKeys, AltEnterRestoresTheDeviceWithItsRow)
     rig.Frame();
     rig.h.input.ReleaseAllKeys();
     rig.Frame();
-    EXPECT_EQ(rig.Recorder()->Counters().resets, resets + 1);
-    EXPECT_TRUE(HasRow("Prepnuti do okna!"));
+    // the loop switches to full screen and restores; the menu logs the new state and restores once more
+    EXPECT_EQ(rig.Recorder()->Counters().resets, resets + 2);
+    EXPECT_EQ(gSettings.windowed, 0);
+    int rows = 0;
+    for (const std::string& r : LogRows()) rows += r == "Prepnuti na celou obrazovku!";
+    EXPECT_EQ(rows, 2);
 }
 
 } // namespace
@@ -741,6 +745,88 @@ TEST(MenuDrawing, FadeLevels)
     const Case cases[] = {{3, 0, 5}, {3, 100, 55}, {3, 500, 255}, {3, 501, 255}, {23, 0, 255}, {23, 300, 105},
                           {43, 500, 5}, {43, 600, 255}, {10, 0, 255}, {50, 400, 255}};
     for (const Case& c : cases) EXPECT_EQ(MenuFadeLevel(c.mode, c.t), c.level) << int(c.mode) << " " << c.t;
+}
+
+} // namespace
+
+namespace {
+
+TEST(NameEntry, EscapeLeavesWithoutAName)
+{
+    MenuRig rig;
+    ASSERT_TRUE(rig.Ok());
+    rig.Enter(11);
+    rig.ClickAt(100, OptionRow(7));
+    ASSERT_EQ(rig.game->mode, 1);
+    rig.Press(key::A);
+    rig.Press(key::Escape);
+    EXPECT_EQ(rig.game->mode, 11);
+    EXPECT_TRUE(rig.h.system.urls.empty());
+    EXPECT_FALSE(rig.h.Exists("data/scores.dat"));
+}
+
+TEST(Ending, TheCreditsAfterItLeadToTheLevelSelect)
+{
+    MenuRig rig(MenuSettings(), FixtureOptions{true, true, 8, "* 255 255 255 The end\n", {}, {}});
+    ASSERT_TRUE(rig.Ok());
+    rig.Enter(17, 63990);
+    rig.Frame(17);
+    ASSERT_EQ(rig.game->mode, 18);
+    ASSERT_NE(rig.game->menu.credits, nullptr);
+    rig.Frames(3);
+    rig.Press(key::Space);
+    EXPECT_EQ(rig.game->mode, 58);
+    EXPECT_EQ(rig.game->nextMode, 5);
+    rig.RunMs(600);
+    EXPECT_EQ(rig.game->mode, 5);
+    EXPECT_EQ(rig.game->menu.credits, nullptr);
+    EXPECT_EQ(TexturesSet(rig.game->menu.left).back(), "menuback1.jpg");
+}
+
+} // namespace
+
+namespace {
+
+TEST(MenuInit, RowsOfAFullStart)
+{
+    MenuRig rig;
+    ASSERT_TRUE(rig.Ok());
+    const std::string N = Nb4;
+    auto panel = [](int w, int h, int id) {
+        return "Novy panel (" + std::to_string(w) + " x " + std::to_string(h) + "), id=" + std::to_string(id);
+    };
+    auto set = [](const std::string& name, int id) {
+        return "Nastavena textura '" + name + "' pro panel " + std::to_string(id);
+    };
+    std::vector<std::string> expected = {"Inicializace menu:", "Inicializace 2D panel enginu...",
+                                         N + "Panel engine byl spusten.",
+                                         panel(16, 21, 0), set("terc.bmp", 0),
+                                         panel(256, 256, 1), set("font.bmp", 1), "height 15",
+                                         panel(256, 256, 2), set("bigfont.bmp", 2), "height 15",
+                                         panel(640, 414, 3),
+                                         panel(512, 341, 4), set("vantorixlogo.jpg", 4),
+                                         panel(320, 480, 5)};
+    for (int k = 1; k <= 8; ++k) {
+        expected.push_back(panel(116, 80, 5 + k));
+        expected.push_back(set("level" + std::to_string(k) + ".jpg", 5 + k));
+    }
+    for (int k = 1; k <= 12; ++k) {
+        expected.push_back(panel(85, 80, 13 + k));
+        expected.push_back(set("shop" + std::to_string(k) + ".jpg", 13 + k));
+    }
+    expected.push_back("Menu zinicializovano.");
+    std::vector<std::string> rows = LogRows(), got;
+    bool in = false;
+    for (const std::string& r : rows) {
+        if (r == "Inicializace menu:") in = true;
+        if (in) got.push_back(r);
+        if (r == "Menu zinicializovano.") break;
+    }
+    EXPECT_EQ(got, expected);
+    const MenuState& m = rig.game->menu;
+    EXPECT_EQ((std::vector<int>{m.levelPicture[7], m.levelPicture[8], m.levelPicture[9]}), (std::vector<int>{13, 0, 0}));
+    const Panel& level6 = m.panels->At(m.levelPicture[5]);
+    EXPECT_EQ((std::vector<int>{level6.x, level6.y, level6.width, level6.height}), (std::vector<int>{192, -221, 116, 80}));
 }
 
 } // namespace

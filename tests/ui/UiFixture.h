@@ -1,6 +1,6 @@
 // Menu fixtures made with the format writers: a small glyph font of our own, flat-coloured
-// pictures for every name the menus load, and a rig that runs UpdateMenu frame by frame on a
-// manual clock with the loop's phase handling and mode-change loading.
+// pictures for every name the menus load, and a rig that runs the main loop pass by pass on a
+// manual clock.
 #pragma once
 #include <cstring>
 #include <map>
@@ -152,8 +152,7 @@ inline harness::Options RigOptions(bool openGl)
     return o;
 }
 
-// One Game after Init, run frame by frame. The phase handling and the loading work of a mode
-// change are the main loop's; the rig does the parts the menu screens depend on.
+// One Game after Init, run pass by pass through the main loop.
 struct MenuRig {
     harness::Harness h;
     Game*            game = nullptr;
@@ -186,41 +185,11 @@ struct MenuRig {
 
     gfx::RecordingDevice* Recorder() const { return h.recorder ? h.recorder->LastDevice() : nullptr; }
 
-    void ModeChange()
-    {
-        Game& g = *game;
-        const int old = g.mode % 20, target = g.nextMode % 20;
-        if ((old == 3 || old == 10) && target == 8) g.LoadCredits();
-        if (old == 8 && target == 3) g.FreeCredits();
-        if (old == 18 && target == 5) {
-            g.FreeCredits();
-            g.MenuPictures("menuback1.jpg", "menuback2.jpg");
-        }
-        if (old == 16) {
-            g.MenuLayoutHalves();
-            g.MenuPictures("logo1.jpg", "logo2.jpg");
-        }
-        if (old == 13) g.MenuPictures("menuback1.jpg", "menuback2.jpg");
-        if (g.nextMode == 3) g.SetMainMenuItems();
-        if (g.nextMode == 17) {
-            g.MenuPictures("outro11.jpg", "outro12.jpg");
-            g.CreateEndPanel();
-        }
-        g.mode = g.nextMode;
-        g.modeTimer = 0;
-        g.ResetFrameClock(true);
-    }
-
-    // One pass: clock, frame time, phase ends, input, UpdateMenu.
+    // One pass of the real main loop after ms on the clock.
     void Frame(uint32_t ms = 17)
     {
         h.clock.Advance(ms);
-        Game& g = *game;
-        g.BeginFrame();
-        if (g.modeTimer > 500 && g.mode / 20 == 1) g.mode = static_cast<uint8_t>(g.mode - 20);
-        if (g.modeTimer > 500 && g.mode / 20 == 2) ModeChange();
-        g.input->Poll();
-        g.UpdateMenu();
+        game->RunPass();
     }
     void Frames(int n, uint32_t ms = 17) { for (int i = 0; i < n; ++i) Frame(ms); }
     void RunMs(uint32_t total, uint32_t ms = 17) { for (uint32_t t = 0; t < total; t += ms) Frame(ms); }
