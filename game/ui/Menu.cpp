@@ -66,6 +66,7 @@ uint32_t MenuBudget(const ScoreTable& scores, const ShopItem* shop, int difficul
 
 bool Game::MenuInit()
 {
+    if (!device || menu.panels) return true;         // nothing to draw with, or made already
     LayoutScreen640 layout;
     const int32_t w = gSettings.width, h = gSettings.height;
     LogInfo("Inicializace menu:");

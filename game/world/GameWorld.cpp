@@ -17,7 +17,7 @@ void Game::LoadStageMap()
     startPosition[2] = z;
     startYaw = 0;
     startPitch = 0;
-    // The stage's start score and level clock are cleared here too once they exist in Game.
+    // InitLevel clears the stage's start score and level clock after this step.
 }
 
 void Game::LoadCurrentMap()

@@ -50,7 +50,7 @@ bool LevelMap::PolygonFacesCamera(uint32_t k, double x, double y, double z) cons
 bool LevelMap::PolygonVisible(uint32_t k, double x, double y, double z) const
 {
     const MapPolygon& pg = polygons[k];
-    if ((pg.flags & PolygonNeverDrawn) || pg.indexCount == 0) return false;
+    if (pg.flags & PolygonNeverDrawn) return false;
     if (currentLeaf < 0) return true;                // eye in solid space: everything
     if (gSettings.pvs && !bsp->Pvs(uint32_t(currentLeaf), pg.leaf)) return false;
     if (!PolygonFacesCamera(k, x, y, z)) return false;

@@ -11,6 +11,7 @@
 #include "game/world/LevelMap.h"
 #include "platform/image/Image.h"
 #include "tests/ui/UiFixture.h"
+#include "tools/demo/Demo.h"
 
 using namespace uitest;
 
@@ -51,16 +52,42 @@ struct Shot {
     }
 };
 
+// A text pixel: the glyph strokes are white, anti-aliased at their edges; no background here is this bright.
+constexpr int Lit = 540;
+
 bool Near(Rgb c, int r, int g, int b, int tol = 12)
 {
     return std::abs(c.r - r) <= tol && std::abs(c.g - g) <= tol && std::abs(c.b - b) <= tol;
 }
 std::string Str(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
 
+// The two fonts rendered from DejaVu by the demo's font writer, over the fixture's box glyphs;
+// the box glyphs stay when the font files are not there.
+void RealFonts(FixtureOptions* f)
+{
+    demo::Typeface sans, bold;
+    if (!sans.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") ||
+        !bold.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"))
+        return;
+    fmt::Image img;
+    fmt::GlyphTable table;
+    int missing = 0;
+    fmt::Bytes fnt;
+    sans.BuildFont(15, 18, &img, &table, &missing);
+    f->extraObjects["font.bmp"] = Bmp(img);
+    fmt::WriteGlyphs(table, &fnt);
+    f->extraData["font.fnt"] = fnt;
+    bold.BuildFont(21, 25, &img, &table, &missing);
+    f->extraObjects["bigfont.bmp"] = Bmp(img);
+    fmt::WriteGlyphs(table, &fnt);
+    f->extraData["bigfont.fnt"] = fnt;
+}
+
 class MenuRender : public ::testing::Test {
 protected:
-    void Start(const FixtureOptions& f = FixtureOptions())
+    void Start(FixtureOptions f = FixtureOptions())
     {
+        RealFonts(&f);
         rig = std::make_unique<MenuRig>(MenuSettings(), f, true);
         if (!rig->h.Ready() || !rig->Ok()) GTEST_SKIP() << "no OpenGL display";
         std::filesystem::create_directories(TORV_BINARY_DIR "/tests/ui/screens");
@@ -147,19 +174,19 @@ TEST_F(MenuRender, MainMenuAndDifficulties)
     Shot s = Take("main_menu");
     EXPECT_TRUE(Near(s.At(20, 20), 30, 60, 120)) << Str(s.At(20, 20));
     EXPECT_TRUE(Near(s.At(600, 20), 120, 60, 30)) << Str(s.At(600, 20));
-    EXPECT_GT(s.Brightest(50, 241, 60, 256), 700);   // "Back to game"
-    EXPECT_GT(s.Brightest(50, 281, 60, 296), 700);   // "New Game"
-    EXPECT_GT(s.Brightest(50, 401, 60, 416), 700);   // "Quit"
-    EXPECT_GT(s.Brightest(50, 51, 60, 66), 700);     // partner caption
-    EXPECT_GT(s.Brightest(398, 146, 402, 154), 700);  // the pointer's cross
+    EXPECT_GT(s.Brightest(50, 241, 60, 256), Lit);   // "Back to game"
+    EXPECT_GT(s.Brightest(50, 281, 60, 296), Lit);   // "New Game"
+    EXPECT_GT(s.Brightest(50, 401, 60, 416), Lit);   // "Quit"
+    EXPECT_GT(s.Brightest(50, 51, 60, 66), Lit);     // partner caption
+    EXPECT_GT(s.Brightest(398, 146, 402, 154), Lit);  // the pointer's cross
     EXPECT_LT(s.Brightest(300, 281, 340, 296), 400); // nothing right of the items
 
     rig->ClickAt(100, 300);
     rig->Frames(20);
     s = Take("difficulty");
-    EXPECT_GT(s.Brightest(250, 241, 262, 256), 700); // "- Easy"
-    EXPECT_GT(s.Brightest(250, 281, 262, 296), 700); // "- Normal"
-    EXPECT_GT(s.Brightest(250, 321, 262, 336), 700); // "- Hardcore"
+    EXPECT_GT(s.Brightest(250, 241, 262, 256), Lit); // "- Easy"
+    EXPECT_GT(s.Brightest(250, 281, 262, 296), Lit); // "- Normal"
+    EXPECT_GT(s.Brightest(250, 321, 262, 336), Lit); // "- Hardcore"
 }
 
 TEST_F(MenuRender, LevelSelectAndShop)
@@ -176,11 +203,11 @@ TEST_F(MenuRender, LevelSelectAndShop)
     EXPECT_TRUE(Near(open, 100 * 170 / 255, 100 * 170 / 255, 160 * 170 / 255)) << Str(open);
     EXPECT_TRUE(Near(closed, 120 * 150 / 255 * 170 / 255, 100 * 150 / 255 * 170 / 255, 160 * 150 / 255 * 170 / 255))
         << Str(closed);
-    EXPECT_GT(s.Brightest(50, 51, 60, 66), 700);     // "New Game"
-    EXPECT_GT(s.Brightest(250, 51, 262, 66), 700);   // "- Normal"
-    EXPECT_GT(s.Brightest(64, 131, 74, 146), 700);   // best score of level 1
-    EXPECT_GT(s.Brightest(150, 321, 280, 336), 700); // "Total Score:"
-    EXPECT_GT(s.Brightest(180, 341, 250, 356), 700); // the budget
+    EXPECT_GT(s.Brightest(50, 51, 60, 66), Lit);     // "New Game"
+    EXPECT_GT(s.Brightest(250, 51, 262, 66), Lit);   // "- Normal"
+    EXPECT_GT(s.Brightest(64, 131, 74, 146), Lit);   // best score of level 1
+    EXPECT_GT(s.Brightest(150, 321, 280, 336), Lit); // "Total Score:"
+    EXPECT_GT(s.Brightest(180, 341, 250, 356), Lit); // the budget
 
     for (int k = 0; k < 12; ++k) {
         std::snprintf(g.menu.shop[k].name, sizeof g.menu.shop[k].name, "Item%d", k);
@@ -204,12 +231,12 @@ TEST_F(MenuRender, OptionsAndNameEntry)
     Start();
     rig->Enter(11, 2000);
     Shot s = Take("options");
-    for (int i = 0; i <= 8; ++i) EXPECT_GT(s.Brightest(50, 61 + 40 * i, 62, 76 + 40 * i), 700) << "item " << i;
+    for (int i = 0; i <= 8; ++i) EXPECT_GT(s.Brightest(50, 61 + 40 * i, 62, 76 + 40 * i), Lit) << "item " << i;
     EXPECT_LT(s.Brightest(50, 61 + 40 * 9, 62, 76 + 40 * 9), 100);   // item 9 is empty
-    EXPECT_GT(s.Brightest(50, 441, 62, 456), 700);                   // OK
+    EXPECT_GT(s.Brightest(50, 441, 62, 456), Lit);                   // OK
     rig->game->mode = 1;
     s = Take("name_entry");
-    EXPECT_GT(s.Brightest(50, 341, 62, 356), 700);
+    EXPECT_GT(s.Brightest(50, 341, 62, 356), Lit);
 }
 
 TEST_F(MenuRender, LevelCompleteCreditsAndEnding)
@@ -226,23 +253,23 @@ TEST_F(MenuRender, LevelCompleteCreditsAndEnding)
     g.cheatUsed = true;
     rig->Enter(6, 2000);
     Shot s = Take("level_complete");
-    EXPECT_GT(s.Brightest(50, 51, 62, 66), 700);     // "Level complete"
-    for (int y : {150, 180, 210, 240, 270, 300, 360}) EXPECT_GT(s.Brightest(100, y + 1, 112, y + 16), 700) << y;
-    EXPECT_GT(s.Brightest(440, 151, 452, 166), 700); // the score's value
-    EXPECT_GT(s.Brightest(240, 341, 252, 356), 700); // final score, big font
-    EXPECT_GT(s.Brightest(120, 421, 520, 436), 700); // the cheat notice
+    EXPECT_GT(s.Brightest(50, 51, 62, 66), Lit);     // "Level complete"
+    for (int y : {150, 180, 210, 240, 270, 300, 360}) EXPECT_GT(s.Brightest(100, y + 1, 112, y + 16), Lit) << y;
+    EXPECT_GT(s.Brightest(440, 151, 452, 166), Lit); // the score's value
+    EXPECT_GT(s.Brightest(240, 341, 252, 356), Lit); // final score, big font
+    EXPECT_GT(s.Brightest(120, 421, 520, 436), Lit); // the cheat notice
 
     g.LoadCredits();
     rig->Enter(8, 2000);
     g.menu.scroll = 200;
     s = Take("credits");
-    EXPECT_GT(s.Brightest(280, 281, 360, 296), 700); // line 0 at y 280, white
+    EXPECT_GT(s.Brightest(280, 281, 360, 296), Lit); // line 0 at y 280, white
     Rgb red = {0, 0, 0};
     for (int x = 280; x < 360; ++x)
         if (s.At(x, 319).r > red.r) red = s.At(x, 319);
-    EXPECT_GT(red.r, 200);                           // line 1 at y 315, red
+    EXPECT_GT(red.r, 170);                           // line 1 at y 315, red
     EXPECT_LT(red.g, 40);
-    EXPECT_GT(s.Brightest(50, 51, 62, 66), 700);     // "Credits"
+    EXPECT_GT(s.Brightest(50, 51, 62, 66), Lit);     // "Credits"
 
     g.MenuLayoutHalves();
     g.MenuPictures("outro11.jpg", "outro12.jpg");
@@ -296,9 +323,9 @@ TEST_F(MenuRender, LoadingScreen)
     EXPECT_TRUE(Near(s.At(20, 200), 30, 60, 120)) << Str(s.At(20, 200));
     EXPECT_TRUE(Near(s.At(600, 200), 120, 60, 30)) << Str(s.At(600, 200));
     // drawn in the letterbox band (640 x 360 from line 60): a layout row y is screen row 60 + 0.75 y
-    EXPECT_GT(s.Brightest(50, 99, 62, 110), 700);    // "New Game" at 50
-    EXPECT_GT(s.Brightest(50, 121, 62, 133), 700);   // "Level 3" at 80
-    EXPECT_GT(s.Brightest(50, 241, 62, 253), 700);   // "Loading Game....." at 240
+    EXPECT_GT(s.Brightest(50, 99, 62, 110), Lit);    // "New Game" at 50
+    EXPECT_GT(s.Brightest(50, 121, 62, 133), Lit);   // "Level 3" at 80
+    EXPECT_GT(s.Brightest(50, 241, 62, 253), Lit);   // "Loading Game....." at 240
     EXPECT_GT(s.Brightest(50, 270, 58, 274), 380);   // the caption at 280, half size (filtered)
     EXPECT_LT(s.Brightest(50, 300, 62, 320), 400);
     EXPECT_TRUE(Near(s.At(20, 30), 0, 0, 0, 3)) << Str(s.At(20, 30));   // above the band

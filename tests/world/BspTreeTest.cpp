@@ -369,3 +369,33 @@ TEST_F(BspTreeTest, BadTreesAreRefusedWithTheirRow)
         EXPECT_FALSE(tree.LeafInFrustum(0)) << c.what;
     }
 }
+
+TEST_F(BspTreeTest, FrustumPlanesAreTheSixSumsOfViewTimesProjection)
+{
+    // View scales the rows of the product, so V × P and P × V differ in every plane.
+    Recorder rec;
+    gfx::Matrix p;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) p.m[i][j] = float(4 * i + j + 1) * (j == 2 ? -1.0f : 1.0f);
+    rec.dev->SetTransform(gfx::TransformType::View, gfx::MatrixScaling(2, 3, 4));
+    rec.dev->SetTransform(gfx::TransformType::Projection, p);
+    BspTree tree(rec.dev);
+    tree.ExtractFrustum();
+    const float s[4] = {2, 3, 4, 1};
+    auto M = [&](int i, int j) { return s[i - 1] * p.m[i - 1][j - 1]; };
+    const BspPlane want[6] = {
+        {-(M(1, 1) + M(1, 4)), -(M(2, 1) + M(2, 4)), -(M(3, 1) + M(3, 4)), -(M(4, 1) + M(4, 4))},
+        {-(M(1, 4) - M(1, 1)), -(M(2, 4) - M(2, 1)), -(M(3, 4) - M(3, 1)), -(M(4, 4) - M(4, 1))},
+        {-(M(1, 4) - M(1, 2)), -(M(2, 4) - M(2, 2)), -(M(3, 4) - M(3, 2)), -(M(4, 4) - M(4, 2))},
+        {-(M(1, 2) + M(1, 4)), -(M(2, 2) + M(2, 4)), -(M(3, 2) + M(3, 4)), -(M(4, 2) + M(4, 4))},
+        {-(M(1, 3) + M(1, 4)), -(M(2, 3) + M(2, 4)), -(M(3, 3) + M(3, 4)), -(M(4, 3) + M(4, 4))},
+        {-(M(1, 4) - M(1, 3)), -(M(2, 4) - M(2, 3)), -(M(3, 4) - M(3, 3)), -(M(4, 4) - M(4, 3))},
+    };
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(tree.frustum[k].a, want[k].a) << k;
+        EXPECT_EQ(tree.frustum[k].b, want[k].b) << k;
+        EXPECT_EQ(tree.frustum[k].c, want[k].c) << k;
+        EXPECT_EQ(tree.frustum[k].d, want[k].d) << k;
+    }
+    EXPECT_EQ(tree.frustum[0].a, -(2.0f * 1 + 2.0f * 4));  // one worked entry: -(M11 + M14)
+}

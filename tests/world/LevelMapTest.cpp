@@ -630,3 +630,72 @@ TEST_F(LevelMapTest, HeaderReaderOnMemory)
     EXPECT_NEAR(map.polygons[0].normal[0], 0.0f, 1e-6f);    // stored 10000
     EXPECT_NEAR(map.polygons[1].normal[1], -1.0f, 1e-6f);   // stored 0
 }
+
+// The device work of a load in each buffer mode: the managed pool is emptied before the textures
+// and before each buffer, the static vertex buffer is locked once from 0 for V × 28 bytes, and
+// each lightmap's level 0 is locked whole with flags 0.
+TEST_F(LevelMapTest, DeviceCallsOfTheLoadInEachMode)
+{
+    WriteStage(TwoRooms());
+    struct Case { uint8_t vb, ib, lights; std::vector<std::string> calls; } cases[] = {
+        {0, 1, 1, {"discard 0", "discard 0", "lock vb 0 2240 0", "unlock vb", "discard 0", "lock l0 0 0", "unlock l0",
+                   "lock l1 0 0", "unlock l1"}},
+        {0, 0, 1, {"discard 0", "discard 0", "lock vb 0 2240 0", "unlock vb", "lock l0 0 0", "unlock l0", "lock l1 0 0",
+                   "unlock l1"}},
+        {1, 0, 1, {"discard 0", "discard 0", "lock l0 0 0", "unlock l0", "lock l1 0 0", "unlock l1"}},
+        {1, 1, 0, {"discard 0", "discard 0", "discard 0"}},
+    };
+    for (const Case& c : cases) {
+        gSettings.dynamicvb = c.vb;
+        gSettings.dynamicib = c.ib;
+        gSettings.lights = c.lights;
+        rec.dev->ClearCalls();
+        std::unique_ptr<LevelMap> map = Load();
+        ASSERT_TRUE(map->ready);
+        auto name = [&](const void* o) -> std::string {
+            if (o && o == map->vertexBuffer) return "vb";
+            if (o && o == map->indexBuffer) return "ib";
+            for (uint32_t k = 0; k < MaxMapLightmaps; ++k)
+                if (o && o == map->lightmaps[k]) return "l" + std::to_string(k);
+            return "";
+        };
+        std::vector<std::string> calls;
+        for (size_t i = 0; i < rec.dev->CallCount(); ++i) {
+            const gfx::RecordedCall& r = rec.dev->Call(i);
+            const std::string n = name(r.object);
+            if (r.kind == gfx::CallKind::ResourceManagerDiscardBytes) calls.push_back("discard " + std::to_string(r.args[0]));
+            if (r.kind == gfx::CallKind::Lock && n.size() == 2 && n[0] != 'l')
+                calls.push_back("lock " + n + " " + std::to_string(r.args[0]) + " " + std::to_string(r.args[1]) + " " +
+                                std::to_string(r.args[2]));
+            if (r.kind == gfx::CallKind::Lock && !n.empty() && n[0] == 'l')
+                calls.push_back("lock " + n + " " + std::to_string(r.args[2]) + " " + std::to_string(r.args[3]));
+            if (r.kind == gfx::CallKind::Unlock && !n.empty()) calls.push_back("unlock " + n);
+        }
+        EXPECT_EQ(calls, c.calls) << int(c.vb) << int(c.ib) << int(c.lights);
+        if (c.lights) {
+            EXPECT_EQ(map->lightmaps[1]->LevelCount(), 9u);           // the full chain of 256 × 256
+            EXPECT_EQ(map->lightmaps[1]->LevelDesc(0).height, 256u);
+        }
+        EXPECT_EQ(map->textures[0]->LevelCount(), 4u);                // 8 × 8 with its chain
+    }
+}
+
+TEST_F(LevelMapTest, OpaquePureBlueInATextureBecomesTransparent)
+{
+    WriteStage(TwoRooms());
+    fmt::Image img(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) img.Set(x, y, 10, 20, 30);
+    img.Set(1, 2, 0, 0, 255);
+    img.Set(2, 2, 0, 0, 254);
+    fmt::Bytes bmp;
+    fmt::WriteBmp(img, &bmp);
+    std::vector<fmt::PakEntry> pak = FixtureTextures();
+    pak[0] = {"stena.bmp", bmp};
+    WriteTextures(pak);
+    std::unique_ptr<LevelMap> map = Load();
+    ASSERT_NE(map->textures[0], nullptr);
+    EXPECT_EQ(Texel(map->textures[0], 1, 2), 0x00000000u);
+    EXPECT_EQ(Texel(map->textures[0], 2, 2), 0xFF0000FEu);
+    EXPECT_EQ(Texel(map->textures[0], 0, 0), 0xFF0A141Eu);
+}

@@ -1,7 +1,10 @@
 // The scene logic on the recording device: visibility, fills, run tables, locks and draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include "game/world/LevelMap.h"
 #include "platform/gfx/Math.h"
 #include "tests/world/WorldFixture.h"
@@ -535,4 +538,185 @@ TEST_F(SceneTest, AFrameBeyondTheBuffersDrawsWhatFitsAndSaysSoOnce)
         Warning("Chyba - viditelne polygony se nevejdou do bufferu, cast sceny se nevykresli.")};
     EXPECT_EQ(LogRows(), expected);
     for (const RecordedCall& d : Draws()) EXPECT_EQ(d.result, gfx::Result::Ok);
+}
+
+// ---- whole call transcripts of the drawing ----------------------------------------------------
+
+namespace {
+
+// The drawing calls of a frame as text, textures named by their slot ("t1", "l0", "none"), start
+// indices counted from this frame's index write position.
+struct Transcript {
+    const LevelMap* map;
+
+    std::string Name(const void* t) const
+    {
+        if (!t) return "none";
+        for (uint32_t k = 0; k < MaxMapTextures; ++k) {
+            if (map->textures[k] == t) return "t" + std::to_string(k);
+            if (map->lightmaps[k] == t) return "l" + std::to_string(k);
+        }
+        return "?";
+    }
+    static std::string Tss(uint32_t stage, TextureStageState s, uint32_t v)
+    {
+        return "TSS " + std::to_string(stage) + " " + std::to_string(uint32_t(s)) + " " + std::to_string(v);
+    }
+    static std::string Tss(uint32_t stage, TextureStageState s, gfx::TextureOp op) { return Tss(stage, s, uint32_t(op)); }
+    static std::string Rs(gfx::RenderState s, uint32_t v) { return "RS " + std::to_string(uint32_t(s)) + " " + std::to_string(v); }
+    static std::string Rs(gfx::RenderState s, gfx::Blend b) { return Rs(s, uint32_t(b)); }
+    std::string Tex(uint32_t stage, const void* t) const { return "TEX " + std::to_string(stage) + " " + Name(t); }
+    static std::string Dip(uint32_t m, uint32_t n, uint32_t start, uint32_t count)
+    {
+        return "DIP " + std::to_string(m) + " " + std::to_string(n) + " " + std::to_string(start) + " " + std::to_string(count);
+    }
+
+    std::vector<std::string> Of(const gfx::RecordingDevice& dev) const
+    {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < dev.CallCount(); ++i) {
+            const RecordedCall& c = dev.Call(i);
+            switch (c.kind) {
+            case CallKind::SetStreamSource:
+                out.push_back(std::string("STREAM ") + (c.object == map->vertexBuffer ? "vb " : "? ") + std::to_string(c.args[0]) +
+                              " " + std::to_string(c.args[1]));
+                break;
+            case CallKind::SetVertexShader: out.push_back("FVF " + std::to_string(c.args[0])); break;
+            case CallKind::SetIndices:
+                out.push_back(std::string("INDICES ") + (c.object == map->indexBuffer ? "ib " : "? ") + std::to_string(c.args[0]));
+                break;
+            case CallKind::SetTexture: out.push_back(Tex(c.args[0], c.object)); break;
+            case CallKind::SetTextureStageState: out.push_back(Tss(c.args[0], TextureStageState(c.args[1]), c.args[2])); break;
+            case CallKind::SetRenderState: out.push_back(Rs(gfx::RenderState(c.args[0]), c.args[1])); break;
+            case CallKind::DrawIndexedPrimitive:
+                out.push_back(Dip(c.args[1], c.args[2], c.args[3] - map->indexWritePosition, c.args[4]));
+                break;
+            case CallKind::DrawPrimitive:
+            case CallKind::DrawPrimitiveUP: out.push_back("DRAW?"); break;
+            default: break;
+            }
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(SceneTest, EachLightmapPathSetsExactlyItsStatesAndBindings)
+{
+    // Static vertex buffer and dynamic index buffer (the defaults); everything in view: texture
+    // runs [0, 48) [48, 72) [72, 120), lightmap runs [0, 48) [48, 120).
+    Load(TwoRooms());
+    Look(InA);
+    gSettings.backface = 0;
+    gSettings.frustrum = 0;
+    const Transcript tr{map.get()};
+    using T = Transcript;
+    using Op = gfx::TextureOp;
+    using RS = gfx::RenderState;
+    using TS = TextureStageState;
+    namespace Arg = gfx::TextureArg;
+    gfx::Texture* const* t = map->textures;
+    gfx::Texture* const* l = map->lightmaps;
+
+    const std::vector<std::string> stream = {"STREAM vb 0 28", "FVF " + std::to_string(MapVertexFvf), "INDICES ib 0"};
+    const std::string d0 = T::Dip(0, 32, 0, 16), d1 = T::Dip(32, 16, 48, 8), d2 = T::Dip(48, 32, 72, 16);
+    // The walk: a texture change binds stage 0, a lightmap change stage 1 (stage 0 in the lightmap pass).
+    const std::vector<std::string> walkTextures = {tr.Tex(0, t[0]), d0, tr.Tex(0, t[1]), d1, tr.Tex(0, t[2]), d2};
+    const std::vector<std::string> walkBoth = {tr.Tex(1, l[0]), tr.Tex(0, t[0]), d0, tr.Tex(0, t[1]), tr.Tex(1, l[1]), d1,
+                                               tr.Tex(0, t[2]), d2};
+    const std::vector<std::string> walkLightmaps = {tr.Tex(0, l[0]), d0, tr.Tex(0, l[1]), d1, d2};
+    const std::vector<std::string> selectTexture = {T::Tss(0, TS::ColorArg1, Arg::Texture), T::Tss(0, TS::ColorOp, Op::SelectArg1)};
+    const std::vector<std::string> darkenTexture = {T::Rs(RS::TextureFactor, 0xFFB4B4B4u), T::Tss(0, TS::ColorArg1, Arg::Texture),
+                                                    T::Tss(0, TS::ColorArg2, Arg::TFactor), T::Tss(0, TS::ColorOp, Op::Modulate)};
+    auto addLightmap = [](Op op) {
+        return std::vector<std::string>{T::Tss(1, TS::ColorArg1, Arg::Current), T::Tss(1, TS::ColorArg2, Arg::Texture),
+                                        T::Tss(1, TS::ColorOp, op), T::Tss(0, TS::AlphaArg1, Arg::Texture),
+                                        T::Tss(0, TS::AlphaOp, Op::SelectArg1), T::Rs(RS::SrcBlend, gfx::Blend::SrcAlpha),
+                                        T::Rs(RS::DestBlend, gfx::Blend::InvSrcAlpha)};
+    };
+    const std::vector<std::string> lightmapPass = {T::Tss(0, TS::TexCoordIndex, 1), T::Tss(0, TS::ColorArg1, Arg::Texture),
+                                                   T::Tss(0, TS::ColorOp, Op::SelectArg1), T::Tss(1, TS::ColorOp, Op::Disable),
+                                                   T::Rs(RS::SrcBlend, gfx::Blend::One), T::Rs(RS::DestBlend, gfx::Blend::One)};
+    const std::vector<std::string> reset = {tr.Tex(1, nullptr), T::Tss(1, TS::ColorOp, Op::Disable)};
+    const std::string mipNone = T::Tss(0, TS::MipFilter, uint32_t(gfx::TextureFilter::None));
+    const std::string mipLinear = T::Tss(0, TS::MipFilter, uint32_t(gfx::TextureFilter::Linear));
+    const std::string coordsBack = T::Tss(0, TS::TexCoordIndex, 0);
+
+    auto cat = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    struct Case { const char* what; bool multi, add2x; uint8_t lights, mip; std::vector<std::string> calls; } cases[] = {
+        {"one pass, add signed 2x", true, true, 1, 1, cat({stream, selectTexture, addLightmap(Op::AddSigned2x), walkBoth, reset})},
+        {"one pass, add", true, false, 1, 1, cat({stream, darkenTexture, addLightmap(Op::Add), walkBoth, reset})},
+        {"one pass, lights off", true, true, 0, 1, cat({stream, selectTexture, walkTextures, reset})},
+        {"one pass without add signed 2x, lights off", true, false, 0, 1, cat({stream, darkenTexture, walkTextures, reset})},
+        {"two passes", false, false, 1, 1,
+         cat({stream, darkenTexture, walkTextures, {mipNone}, stream, lightmapPass, walkLightmaps, {coordsBack, mipLinear}, reset})},
+        {"two passes, mipmaps off", false, false, 1, 0,
+         cat({stream, darkenTexture, walkTextures, {mipNone}, stream, lightmapPass, walkLightmaps, {coordsBack}, reset})},
+        {"two passes: add signed 2x alone is not enough", false, true, 1, 1,
+         cat({stream, darkenTexture, walkTextures, {mipNone}, stream, lightmapPass, walkLightmaps, {coordsBack, mipLinear}, reset})},
+        {"one stage, lights off", false, false, 0, 1, cat({stream, darkenTexture, walkTextures, reset})},
+    };
+    for (const Case& c : cases) {
+        gCard.multitexture = c.multi;
+        gCard.addsigned2x = c.add2x;
+        gSettings.lights = c.lights;
+        gSettings.mip = c.mip;
+        rec.dev->ClearCalls();
+        EXPECT_EQ(Render(), 40u) << c.what;
+        EXPECT_EQ(tr.Of(*rec.dev), c.calls) << c.what;
+    }
+}
+
+TEST_F(SceneTest, APolygonWithoutIndicesStillOpensItsTexturesRun)
+{
+    // The corridor's four polygons keep their vertices but have no triangles: they are visible,
+    // so texture 1 gets a (empty) run, its binding, and its vertices in the stream.
+    Stage s = TwoRooms();
+    for (int k = 8; k < 12; ++k) s.map.polygons[k].indices.clear();
+    Load(s);
+    gSettings.dynamicvb = 1;
+    map->ReleaseMapBuffers();
+    ASSERT_TRUE(map->RestoreMapBuffers());
+    Look(InA);
+    gSettings.backface = 0;
+    gSettings.frustrum = 0;
+    rec.dev->ClearCalls();
+    EXPECT_EQ(Render(), 32u);
+    EXPECT_EQ(map->polygonsDrawn, 20u);
+    EXPECT_EQ(map->frameVertexCount, 80u);
+    EXPECT_EQ(map->frameIndexCount, 96u);
+    EXPECT_EQ(Table(map->textureIndexStart, 3), (std::vector<int32_t>{0, 48, 48, -96}));
+    EXPECT_EQ(Table(map->textureVertexStart, 3), (std::vector<int32_t>{0, 32, 48, -80}));
+    EXPECT_EQ(Table(map->lightmapIndexStart, 2), (std::vector<int32_t>{0, 48, -96}));
+    EXPECT_EQ(Table(map->lightmapVertexStart, 2), (std::vector<int32_t>{0, 32, -80}));
+    const Transcript tr{map.get()};
+    const std::vector<std::string> walk = {tr.Tex(1, map->lightmaps[0]), tr.Tex(0, map->textures[0]), Transcript::Dip(0, 32, 0, 16),
+                                           tr.Tex(0, map->textures[1]), tr.Tex(0, map->textures[2]), tr.Tex(1, map->lightmaps[1]),
+                                           Transcript::Dip(48, 32, 48, 16)};
+    std::vector<std::string> calls = tr.Of(*rec.dev);
+    auto first = std::find(calls.begin(), calls.end(), walk[0]);
+    ASSERT_NE(first, calls.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + std::min<long>(long(walk.size()), calls.end() - first)), walk);
+}
+
+TEST_F(SceneTest, NothingInViewDrawsNothingAndLogsNothing)
+{
+    // From the corridor's leaf that sees only itself, looking away from the corridor.
+    Stage s = TwoRooms();
+    s.pvs = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Load(s);
+    Look(InABack);
+    map->currentLeaf = 1;
+    StartLog(1);
+    rec.dev->ClearCalls();
+    EXPECT_EQ(Render(), 0u);
+    EXPECT_EQ(map->polygonsDrawn, 0u);
+    EXPECT_TRUE(Draws().empty());
+    EXPECT_TRUE(LogRows().empty());
+    EXPECT_EQ(rec.dev->BoundTexture(1), nullptr);
 }
