@@ -77,7 +77,7 @@ Result ProbeMedia(const std::string& path, double* seconds)
     return Result::Ok;
 }
 
-Result DecodeMedia(const std::string& path, int rate, std::vector<int16_t>* pcm)
+Result DecodeMedia(const std::string& path, int rate, std::vector<int16_t>* pcm, int maxSeconds)
 {
     Media m;
     const AVCodec* decoder = nullptr;
@@ -103,10 +103,11 @@ Result DecodeMedia(const std::string& path, int rate, std::vector<int16_t>* pcm)
     if (!m.packet || !m.frame) return Result::OutOfMemory;
 
     pcm->clear();
-    if (m.format->duration > 0 && m.format->duration < int64_t(3600) * AV_TIME_BASE)
+    const size_t limit = static_cast<size_t>(rate) * static_cast<size_t>(maxSeconds > 0 ? maxSeconds : 1) * 2;
+    if (m.format->duration > 0 && m.format->duration < int64_t(maxSeconds) * AV_TIME_BASE)
         pcm->reserve(static_cast<size_t>(m.format->duration * rate / AV_TIME_BASE + rate) * 2);
     auto drain = [&]() {
-        while (avcodec_receive_frame(m.codec, m.frame) >= 0) {
+        while (pcm->size() < limit && avcodec_receive_frame(m.codec, m.frame) >= 0) {
             const int room = swr_get_out_samples(m.swr, m.frame->nb_samples);
             if (room <= 0) continue;
             const size_t at = pcm->size();
@@ -118,7 +119,7 @@ Result DecodeMedia(const std::string& path, int rate, std::vector<int16_t>* pcm)
             av_frame_unref(m.frame);
         }
     };
-    while (av_read_frame(m.format, m.packet) >= 0) {
+    while (pcm->size() < limit && av_read_frame(m.format, m.packet) >= 0) {
         // A damaged packet is skipped; whatever decodes is kept.
         if (m.packet->stream_index == m.stream) avcodec_send_packet(m.codec, m.packet);
         av_packet_unref(m.packet);
@@ -127,7 +128,7 @@ Result DecodeMedia(const std::string& path, int rate, std::vector<int16_t>* pcm)
     avcodec_send_packet(m.codec, nullptr);
     drain();
     // What the resampler still holds.
-    for (;;) {
+    while (pcm->size() < limit) {
         const size_t at = pcm->size();
         pcm->resize(at + 4096 * 2);
         uint8_t* out = reinterpret_cast<uint8_t*>(pcm->data() + at);
@@ -135,6 +136,7 @@ Result DecodeMedia(const std::string& path, int rate, std::vector<int16_t>* pcm)
         pcm->resize(at + static_cast<size_t>(got > 0 ? got : 0) * 2);
         if (got <= 0) break;
     }
+    if (pcm->size() > limit) pcm->resize(limit);
     return pcm->empty() ? Result::InvalidFileFormat : Result::Ok;
 }
 

@@ -13,8 +13,12 @@ std::string MusicFilePath(const char* path);                     // resolved: ba
 // NotFound: no regular file; UnknownFileType: not a media file; UnsupportedStream: no audio
 // stream or no decoder for it. On Ok, seconds is the container's duration (0 when it has none).
 Result      ProbeMedia(const std::string& path, double* seconds);
-// Decodes the first audio stream into interleaved 16-bit stereo at rate. On Ok pcm holds at
-// least one frame; a stream that decodes to nothing is InvalidFileFormat.
-Result      DecodeMedia(const std::string& path, int rate, std::vector<int16_t>* pcm);
+constexpr int MaxTrackSeconds = 20 * 60;                         // a longer track plays its first 20 minutes
+
+// Decodes the first audio stream into interleaved 16-bit stereo at rate, at most maxSeconds of
+// it (a file must not claim all the memory there is). On Ok pcm holds at least one frame; a
+// stream that decodes to nothing is InvalidFileFormat.
+Result      DecodeMedia(const std::string& path, int rate, std::vector<int16_t>* pcm,
+                        int maxSeconds = MaxTrackSeconds);
 
 } // namespace music

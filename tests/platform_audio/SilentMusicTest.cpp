@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -63,6 +64,19 @@ TEST(WmaWriter, WritesAFileThatProbesAndDecodesAsWma)
     for (size_t i = decoded.size() / 4; i < decoded.size() * 3 / 4; ++i) sum += double(decoded[i]) * decoded[i];
     const double rms = std::sqrt(sum / (decoded.size() / 2)) / 32768;
     EXPECT_NEAR(rms, 0.354, 0.03);
+}
+
+TEST(WmaWriter, DecodingStopsAtTheLongestTrack)
+{
+    const char* path = "silent_three_seconds.wma";
+    const auto pcm = Tone(3 * 22050, 1, 22050, 300, 0.3);
+    ASSERT_TRUE(music::WriteWma(path, pcm.data(), 3 * 22050, 1, 22050));
+    std::vector<int16_t> whole, cut;
+    ASSERT_EQ(music::DecodeMedia(path, 22050, &whole), Result::Ok);
+    EXPECT_GE(whole.size(), size_t(3 * 22050 * 2));
+    ASSERT_EQ(music::DecodeMedia(path, 22050, &cut, 1), Result::Ok);
+    EXPECT_EQ(cut.size(), size_t(22050 * 2));            // one second of stereo frames
+    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin()));
 }
 
 TEST(WmaWriter, RefusesWhatItCannotEncode)
