@@ -94,9 +94,9 @@ bool ReadWeapon(TextReader& in, WeaponDef* w, int index)
     if (!in.Word(tok)) return false;
     CopyName(w->name, tok, "zbrane");
     for (;;) {
-        // The name itself is looked at as a keyword first.
+        // The name itself is looked at as a keyword first. Inside a weapon "endoffile" is just
+        // another unknown word; only "end" or the end of the entry stops it.
         if (std::strcmp(tok, "end") == 0) return true;
-        if (std::strcmp(tok, "endoffile") == 0) return false;
         int32_t v = 0, v2 = 0;
         if (std::strcmp(tok, "kadence") == 0) {
             if (in.Number(&v)) w->kadence = uint32_t(v);

@@ -81,6 +81,30 @@ TEST_F(Movement, ATwentyUnitStepLiftsTheWalkingPlayer)
     EXPECT_FALSE(game->airborne);
 }
 
+TEST_F(Movement, AStepIsClimbedOnlyWithRoom29AboveTheFeet)
+{
+    Start(255);
+    // Just under the 29 units of head room a ledge is climbed; a higher one is a wall.
+    struct Case { int height; bool climbed; };
+    for (const Case& c : {Case{28, true}, Case{30, false}}) {
+        const std::string h = std::to_string(c.height);
+        UseTree(CompiledTree("room 0 0 0 500 300 1000 f c w\n"
+                             "room 500 " + h + " 0 1500 300 1000 f c w\n"
+                             "start 100 0 500\ngoal 1400 " + h + " 500\n"));
+        Place(400, 90, 500);
+        Look(1, 0, 0);
+        game->forwardSpeed = 0;
+        for (int i = 0; i < 30; ++i) Frame({Key::Up});
+        if (c.climbed) {
+            EXPECT_GT(game->position[0], 600.0) << c.height;
+            EXPECT_EQ(game->position[1], 90.0 + c.height) << c.height;
+        } else {
+            EXPECT_LE(game->position[0] + 15, 500.0) << c.height;
+            EXPECT_EQ(game->position[1], 90.0) << c.height;
+        }
+    }
+}
+
 TEST_F(Movement, AWallAtAnAngleKeepsTheComponentAlongTheWall)
 {
     Start(255);

@@ -66,6 +66,32 @@ TEST(WeaponText, BonusNamesOfOneAndTwoWordsAndThePricesOfTheDifficulty)
     }
 }
 
+TEST(WeaponText, TheNameIsLookedAtAsAKeywordAndOtherWordsInAWeaponAreSkipped)
+{
+    struct Case { std::string text; const char* name; uint32_t kadence; int damage, kick, push; bool plynula; };
+    const Case cases[] = {
+        {"zbran kadence 300 end endoffile", "kadence", 300, 100, 0, 0, false},     // the name reads a value
+        {"zbran end kadence 300 end endoffile", "end", 200, 100, 0, 0, false},     // ends at once
+        {"zbran a endoffile kadence 50 end endoffile", "a", 50, 100, 0, 0, false},  // only "end" ends it
+        {"zbran a kickback 7 end endoffile", "a", 200, 100, 7, 0, false},          // one value: the kick
+        {"zbran a kadence x 40 damage 5 end endoffile", "a", 200, 5, 0, 0, false},  // no number: skipped
+        {"zbran a plynula -3 end endoffile", "a", 200, 100, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> bytes(c.text.begin(), c.text.end());
+        WeaponList list;
+        ParseWeapons(bytes.data(), bytes.size(), 0, &list);
+        ASSERT_EQ(list.weaponCount, 1) << c.text;
+        const WeaponDef& w = list.weapons[0];
+        EXPECT_STREQ(w.name, c.name) << c.text;
+        EXPECT_EQ(w.kadence, c.kadence) << c.text;
+        EXPECT_EQ(w.damage, c.damage) << c.text;
+        EXPECT_EQ(w.kick, c.kick) << c.text;
+        EXPECT_EQ(w.push, c.push) << c.text;
+        EXPECT_EQ(w.plynula, c.plynula) << c.text;
+    }
+}
+
 TEST(WeaponText, BadDataIsCutAndLoggedNeverReadPastTheEnd)
 {
     TestDir dir;
@@ -205,6 +231,10 @@ TEST_F(Weapons, AMissingShopItemKeepsTheWeaponWithItsMessage)
     // A hidden message is over at once.
     game->ShowHudMessage("Skryto", true);
     EXPECT_EQ(game->hudMessageTimer, 2400);
+    // The line holds 71 characters.
+    game->ShowHudMessage(std::string(100, 'x').c_str(), false);
+    EXPECT_EQ(std::string(game->hudMessage), std::string(71, 'x'));
+    EXPECT_EQ(game->hudMessageTimer, 0);
 }
 
 TEST_F(Weapons, TheFirstShotFiresAtOnceAndSingleShotsWaitPastTheKadence)
