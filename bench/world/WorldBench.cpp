@@ -130,8 +130,8 @@ struct World {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    // Camera at path point i, turning a little every frame.
-    void Look(size_t frame)
+    // Camera at path point i, turning a little every frame; the eye, for the culling.
+    const gfx::Vec3& Look(size_t frame)
     {
         const gfx::Vec3& e = path[(frame / 64) % path.size()];
         float a = float(frame % 64) * 0.1f;
@@ -139,6 +139,7 @@ struct World {
         device->SetTransform(gfx::TransformType::View, gfx::MatrixLookAtLH(e, at, {0, 1, 0}));
         map->currentLeaf = map->bsp->LocateLeaf(e.x, e.y, e.z);
         map->bsp->ExtractFrustum();
+        return e;
     }
 };
 
@@ -164,11 +165,11 @@ void Frame(benchmark::State& state)
     double tested = 0, drawn = 0, bytes = 0, triangles = 0, draws = 0;
     long allocations = 0;
     for (auto _ : state) {
-        w.Look(frame++);
+        const gfx::Vec3& eye = w.Look(frame++);
         rec->ClearCalls();
         rec->ResetCounters();
         long before = gAllocations.load();
-        uint32_t t = w.map->RenderLevelMap(w.path[0].x, w.path[0].y, w.path[0].z);
+        uint32_t t = w.map->RenderLevelMap(eye.x, eye.y, eye.z);
         allocations += gAllocations.load() - before;
         benchmark::DoNotOptimize(t);
         tested += w.map->polygonsTested;

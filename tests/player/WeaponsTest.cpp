@@ -262,6 +262,18 @@ TEST_F(Weapons, TheFirstShotFiresAtOnceAndSingleShotsWaitPastTheKadence)
     EXPECT_EQ(shot->PlayCount(), 2u);
 }
 
+TEST_F(Weapons, TheFireTimerRunsOnlyBetween1And29999)
+{
+    StartArmed();
+    struct Case { int32_t before, frame, after; };
+    for (const Case& c : {Case{0, 17, 0}, Case{1, 17, 18}, Case{29999, 17, 30016}, Case{30000, 17, 30000},
+                          Case{30016, 5, 30016}}) {
+        game->fireTimer = c.before;
+        game->AdvanceFireTimer(c.frame);
+        EXPECT_EQ(game->fireTimer, c.after) << c.before;
+    }
+}
+
 TEST_F(Weapons, KnockBackAndRecoilFollowTheShot)
 {
     StartArmed();
