@@ -3,6 +3,9 @@
 
 #include <filesystem>
 
+#include <cmath>
+
+#include "platform/music/MediaFile.h"
 #include "platform/system/System.h"
 #include "tools/formats/Media.h"
 #include "tools/formats/Pak.h"
@@ -117,4 +120,24 @@ TEST_F(DemoRun, EveryNameTheGameLooksUp) {
     }
     for (const char* n : {"menumusic.wma", "credits.wma", "outromusic.wma", "music1.wma", "music7.wma"})
         EXPECT_GT(fs::file_size(fs::path("demo_a/music") / n), 1000u) << n;
+}
+
+TEST_F(DemoRun, MusicDecodesAsTheTracksWereMade) {
+    int tracks = 0;
+    for (const auto& e : fs::directory_iterator("demo_a/music")) {
+        std::string path = e.path().string();
+        double seconds = 0;
+        ASSERT_EQ(music::ProbeMedia(path, &seconds), music::Result::Ok) << path;
+        EXPECT_NEAR(seconds, 16.0, 0.5) << path;
+        std::vector<int16_t> pcm;
+        ASSERT_EQ(music::DecodeMedia(path, 22050, &pcm), music::Result::Ok) << path;
+        size_t frames = pcm.size() / 2;
+        EXPECT_GE(frames, size_t(16 * 22050));
+        EXPECT_LE(frames, size_t(16 * 22050 + 3 * 2048));
+        double energy = 0;
+        for (int16_t s : pcm) energy += double(s) * s;
+        EXPECT_GT(std::sqrt(energy / double(pcm.size())), 500.0) << path;   // music, not silence
+        ++tracks;
+    }
+    EXPECT_EQ(tracks, 11);
 }
