@@ -127,6 +127,29 @@ TEST_F(Movement, AWallAtAnAngleKeepsTheComponentAlongTheWall)
     EXPECT_TRUE(game->PointEmpty(game->position[0], game->position[1], game->position[2]));
 }
 
+TEST_F(Movement, APillarBetweenTheProbesIsStoppedByTheCheckOfTheNewPosition)
+{
+    Start(255);
+    // A 5 x 5 pillar at x 600-605, z 500-505: walking along z = 495 it passes between the push-out
+    // probes at z 480, 495 and 510, so only the check of the new position stops the player.
+    UseTree(CompiledTree("room 0 0 0 1000 300 500 f c w\n"
+                         "room 0 0 505 1000 300 1000 f c w\n"
+                         "room 0 0 0 600 300 1000 f c w\n"
+                         "room 605 0 0 1000 300 1000 f c w\n"
+                         "start 100 0 100\ngoal 900 0 900\n"));
+    ASSERT_FALSE(game->PointEmpty(602, 150, 502));
+    for (int dt : {17, 5}) {
+        Place(500, 90, 495);
+        Look(1, 0, 0);
+        game->forwardSpeed = 0;
+        for (int i = 0; i < 80; ++i) Frame({Key::Up}, dt);
+        EXPECT_LT(game->position[0] + 15, 600.0) << dt;   // the box never reaches the pillar
+        EXPECT_GT(game->position[0] + 15, 600.0 - 17) << dt;
+        EXPECT_EQ(game->position[1], 90.0) << dt;
+        EXPECT_EQ(game->position[2], 495.0) << dt;
+    }
+}
+
 TEST_F(Movement, FlyingHasNoGravityAndNoCollision)
 {
     Start(255);
