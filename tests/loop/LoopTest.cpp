@@ -296,4 +296,70 @@ TEST(Loop, WhileInactiveAPassOnlySleeps)
     EXPECT_EQ(g.modeTimer, timer);
 }
 
+TEST(Loop, WithoutInputTheIntroRunsToTheMainMenu)
+{
+    LoopRig rig;
+    ASSERT_TRUE(rig.Ok());
+    Game& g = *rig.game;
+    ASSERT_EQ(g.mode, 12);
+    std::vector<std::pair<int, uint32_t>> seen = {{12, 0}};
+    uint32_t at = 0;
+    while (at < 30000 && g.mode != 3) {
+        rig.Pass(10);
+        at += 10;
+        if (seen.back().first != g.mode) seen.push_back({g.mode, at});
+    }
+    // 4 s logo, 2 s caption, 4 s partner, 2 s caption and its fade, 8 s title and its fade, the fade-in.
+    const std::vector<std::pair<int, uint32_t>> expected = {
+        {12, 0}, {14, 4010}, {15, 6020}, {16, 10030}, {56, 12040}, {13, 12550}, {53, 20560}, {23, 21070}, {3, 21580}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(uitest::TexturesSet(g.menu.left),
+              (std::vector<std::string>{"vantorixlogo.jpg", "partnerlogo.jpg", "logo1.jpg", "menuback1.jpg"}));
+}
+
+TEST(Loop, AltEnterHeldSwitchesTheWindowModeEveryFrame)
+{
+    struct Case { bool play; size_t rowsPerFrame; };
+    for (const Case c : {Case{true, 1}, Case{false, 2}}) {       // the menus restore once more themselves
+        LoopRig rig;
+        ASSERT_TRUE(rig.Ok());
+        if (c.play) rig.Play();
+        else rig.Enter(3);
+        ASSERT_EQ(gSettings.windowed, 1);
+        const size_t resets = rig.Recorder()->CountCalls(gfx::CallKind::Reset);
+        size_t mark = rig.Mark();
+        rig.h.input.SetKey(input::Key::RMenu, true);
+        rig.h.input.SetKey(input::Key::Return, true);
+        for (int i = 0; i < 3; ++i) rig.Pass();
+        rig.h.input.SetKey(input::Key::Return, false);
+        rig.Pass();
+        std::vector<std::string> switches;
+        for (const std::string& r : rig.RowsSince(mark))
+            if (r.rfind("Prepnuti", 0) == 0) switches.push_back(r);
+        std::vector<std::string> want;
+        for (const char* r : {"Prepnuti na celou obrazovku!", "Prepnuti do okna!", "Prepnuti na celou obrazovku!"})
+            want.insert(want.end(), c.rowsPerFrame, r);
+        EXPECT_EQ(switches, want) << c.play;
+        EXPECT_EQ(gSettings.windowed, 0);
+        EXPECT_EQ(rig.Recorder()->CountCalls(gfx::CallKind::Reset) - resets, 3 * c.rowsPerFrame);
+    }
+}
+
+TEST(Loop, F12SavesAScreenshotInEveryMode)
+{
+    LoopRig rig;
+    ASSERT_TRUE(rig.Ok());
+    rig.h.WriteFile("Screenshots/.keep", "");
+    rig.Enter(3);
+    rig.Press(input::Key::F12);
+    EXPECT_TRUE(rig.h.Exists("Screenshots/shot0.bmp"));
+    rig.Play();
+    rig.h.input.SetKey(input::Key::F12, true);
+    rig.Pass();
+    rig.h.input.SetKey(input::Key::F12, false);
+    rig.Pass();
+    EXPECT_TRUE(rig.h.Exists("Screenshots/shot1.bmp"));
+    EXPECT_FALSE(rig.h.Exists("Screenshots/shot2.bmp"));
+}
+
 } // namespace
