@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "tests/harness/CountingAllocator.h"
 #include "game/core/Settings.h"
 #include "game/input/Input.h"
 #include "game/shell/Game.h"
@@ -16,22 +17,6 @@
 #include "tests/harness/Harness.h"
 #include "tools/map/MapCompiler.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-void* operator new(std::size_t n)
-{
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { ++gAllocations; return std::malloc(n ? n : 1); }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -88,9 +73,9 @@ void BM_UpdatePlayer(benchmark::State& state)
         game->input->Poll();
         for (int k = 0; k < 3; ++k) game->previousPosition[k] = game->position[k];
         game->AdvanceFireTimer(17);
-        const long before = gAllocations.load();
+        const long before = long(AllocationCount());
         game->UpdatePlayer(17);
-        allocations += gAllocations.load() - before;
+        allocations += long(AllocationCount()) - before;
         ++steps;
         if (game->position[1] < -1000) {             // out of the world: back to the start
             for (int k = 0; k < 3; ++k) game->position[k] = start[k];

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/CountingAllocator.h"
 #include "game/core/Settings.h"
 #include "game/world/LevelMap.h"
 #include "platform/gfx/Math.h"
@@ -21,22 +22,6 @@
 #include "tools/demo/Demo.h"
 #include "tools/map/MapCompiler.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-void* operator new(std::size_t n)
-{
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { ++gAllocations; return std::malloc(n ? n : 1); }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -168,9 +153,9 @@ void Frame(benchmark::State& state)
         const gfx::Vec3& eye = w.Look(frame++);
         rec->ClearCalls();
         rec->ResetCounters();
-        long before = gAllocations.load();
+        long before = long(AllocationCount());
         uint32_t t = w.map->RenderLevelMap(eye.x, eye.y, eye.z);
-        allocations += gAllocations.load() - before;
+        allocations += long(AllocationCount()) - before;
         benchmark::DoNotOptimize(t);
         tested += w.map->polygonsTested;
         drawn += w.map->polygonsDrawn;

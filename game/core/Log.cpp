@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "game/core/Settings.h"
@@ -28,13 +29,75 @@ constexpr const char* WarningHead =
 constexpr const char* PlainTail = "</TD><TR>";
 constexpr const char* BoldTail  = "</B></TD><TR>";
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+
+// Text arguments come from data files and the player; the log is HTML, so their angle
+// brackets are written as entities and cannot open a tag. Everything else prints as printf would.
+void WriteArguments(FILE* f, const char* format, va_list args)
+{
+    char spec[32];
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') { std::fputc(*p, f); continue; }
+        const char* start = p++;
+        while (*p && std::strchr("-+ #0", *p)) ++p;
+        bool starWidth = *p == '*';
+        if (starWidth) ++p; else while (*p >= '0' && *p <= '9') ++p;
+        bool starPrecision = false;
+        if (*p == '.') { ++p; starPrecision = *p == '*'; if (starPrecision) ++p; else while (*p >= '0' && *p <= '9') ++p; }
+        int longs = 0;
+        while (*p && std::strchr("hlLqjzt", *p)) { if (*p == 'l' || *p == 'j' || *p == 'z' || *p == 't' || *p == 'q') ++longs; ++p; }
+        if (!*p) break;
+        size_t n = static_cast<size_t>(p - start) + 1;
+        if (*p == '%') { std::fputc('%', f); continue; }
+        if (n >= sizeof spec) return;                    // no such spec in our rows
+        std::memcpy(spec, start, n);
+        spec[n] = 0;
+        int width = starWidth ? va_arg(args, int) : 0;
+        int precision = starPrecision ? va_arg(args, int) : 0;
+        auto print = [&](auto value) {
+            if (starWidth && starPrecision) std::fprintf(f, spec, width, precision, value);
+            else if (starWidth)             std::fprintf(f, spec, width, value);
+            else if (starPrecision)         std::fprintf(f, spec, precision, value);
+            else                            std::fprintf(f, spec, value);
+        };
+        switch (*p) {
+        case 's': {
+            const char* text = va_arg(args, const char*);
+            if (!text) text = "(null)";
+            if (!std::strpbrk(text, "<>")) { print(text); break; }
+            for (const char* c = text; *c; ++c) {
+                if (*c == '<')      std::fputs("&lt;", f);
+                else if (*c == '>') std::fputs("&gt;", f);
+                else                std::fputc(*c, f);
+            }
+            break;
+        }
+        case 'c': case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+            if (longs >= 2)      print(va_arg(args, long long));
+            else if (longs == 1) print(va_arg(args, long));
+            else                 print(va_arg(args, int));
+            break;
+        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+            print(va_arg(args, double));
+            break;
+        case 'p':
+            print(va_arg(args, void*));
+            break;
+        default:
+            return;                                      // unknown conversion: stop rather than guess
+        }
+    }
+}
+
 void WriteRow(const char* head, const char* tail, const char* format, va_list args)
 {
     FILE* f = std::fopen(logPath.c_str(), "a+");
     if (!f) return;
     uint64_t elapsed = GetTimeMs() - static_cast<uint64_t>(programStartStamp);
     std::fprintf(f, head, static_cast<int32_t>(static_cast<uint32_t>(elapsed)));
-    std::vfprintf(f, format, args);
+    WriteArguments(f, format, args);
     std::fputs(tail, f);
     std::fclose(f);
 }
@@ -46,9 +109,6 @@ bool LevelAllows(int minLevel)
 
 } // namespace
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
 
 void LogSetFile(const char* path) { logPath = path ? path : LogFileName; }
 

@@ -168,6 +168,18 @@ TEST_F(LogTest, APercentInsideAnArgumentIsWrittenLiterally)
     EXPECT_EQ(ReadWholeFile("gamelog.html"), Head + Title + InfoRow(0, "100% %d %s") + InfoRow(0, "hotovo 100%"));
 }
 
+TEST_F(LogTest, ArgumentsCannotOpenATagButTheRowsOwnMarkupStays)
+{
+    Start(1);
+    LogError("Nenalezena textura %s.", "<script>x</script>&nbsp;");
+    LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;%3d sec, %5.1f %c %ld %s|%-4s|%.2s", 7, 2.25, 'k', 123456789L, "a>b", "ab", "xyz");
+    LogInfo("%*d|%.*s", 4, 9, 2, "abcd");
+    EXPECT_EQ(ReadWholeFile("gamelog.html"),
+              Head + Title + ErrorRow(0, "Nenalezena textura &lt;script&gt;x&lt;/script&gt;&nbsp;.") +
+                  InfoRow(0, "&nbsp;&nbsp;&nbsp;&nbsp;  7 sec,   2.2 k 123456789 a&gt;b|ab  |xy") +
+                  InfoRow(0, "   9|ab"));
+}
+
 TEST_F(LogTest, TheLevelIsReadAfreshForEveryRow)
 {
     Start(2);

@@ -11,6 +11,7 @@
 #include "game/world/LevelMap.h"
 #include "tests/core/LogRows.h"
 #include "tests/harness/Harness.h"
+#include "platform/gfx/Math.h"
 #include "tools/demo/Demo.h"
 
 namespace {
@@ -165,6 +166,84 @@ TEST_F(Flares, NothingMovesWithTheEyeInSolidOrTheSettingOff)
     d = Frame();
     EXPECT_EQ(g.lights.lights[0].brightness, 100);
     EXPECT_EQ(d[0].count, 0);
+}
+
+TEST_F(Flares, TheViewCentreProjectsToTheScreenCentre)
+{
+    Game& g = *gGame;
+    Look(150, 384, 0.7, 0.2);
+    g.RenderFrame();
+    const float d[3] = {g.viewDirection[0], g.viewDirection[1], g.viewDirection[2]};
+    EXPECT_NEAR(d[0], std::sin(0.7) * std::cos(0.2), 1e-4);   // yaw turns from +z towards +x
+    EXPECT_NEAR(d[1], std::sin(0.2), 1e-4);                   // a positive pitch looks up
+    EXPECT_NEAR(d[2], std::cos(0.7) * std::cos(0.2), 1e-4);
+    float sx = 0, sy = 0;
+    g.ProjectToScreen(float(g.position[0] + 300 * d[0]), float(g.position[1] + 300 * d[1]),
+                      float(g.position[2] + 300 * d[2]), &sx, &sy);
+    EXPECT_NEAR(sx, 512.0f, 0.05f);
+    EXPECT_NEAR(sy, 384.0f, 0.05f);
+    // A point above the view centre lands above the screen centre (y grows downwards).
+    g.ProjectToScreen(float(g.position[0] + 300 * d[0]), float(g.position[1] + 300 * d[1] + 40),
+                      float(g.position[2] + 300 * d[2]), &sx, &sy);
+    EXPECT_LT(sy, 384.0f);
+}
+
+TEST_F(Flares, FromAboveTheColourIsClearedAndTheMarkerShowsThePlayer)
+{
+    Game& g = *gGame;
+    gSettings.bird = 1;
+    Look(150, 384, 1.5708, 0);
+    gfx::RecordingDevice* d = h->recorder->LastDevice();
+    d->ClearCalls();
+    g.RenderFrame();
+    bool targetCleared = false;
+    int markers = 0;
+    for (size_t i = 0; i < d->CallCount(); ++i) {
+        const gfx::RecordedCall& c = d->Call(i);
+        if (c.kind == gfx::CallKind::ClearTarget && (c.args[0] & gfx::Clear::Target) && (c.args[0] & gfx::Clear::ZBuffer))
+            targetCleared = true;
+        if (c.kind == gfx::CallKind::DrawPrimitive && c.binding.stream == g.menu.panels->PanelBuffer() &&
+            c.args[1] == 4u * g.menu.flare[0])
+            ++markers;
+    }
+    EXPECT_TRUE(targetCleared);
+    EXPECT_GE(markers, 1);
+    // The eye is 2290 up, looking down at the player's place.
+    gfx::Matrix view = g.viewMatrix;
+    gfx::Vec3 eye = gfx::Vec3TransformCoord({150.0f, 2290.0f, 384.0f}, view);
+    EXPECT_NEAR(eye.x, 0.0f, 1e-2);
+    EXPECT_NEAR(eye.y, 0.0f, 1e-2);
+    EXPECT_NEAR(eye.z, 0.0f, 1e-2);
+    gfx::Vec3 below = gfx::Vec3TransformCoord({150.0f, 2200.0f, 384.0f}, view);
+    EXPECT_GT(below.z, 80.0f);                       // straight ahead of the camera
+}
+
+TEST_F(Flares, TheBarsAreClearedOnceASecondWithClearOne)
+{
+    Game& g = *gGame;
+    gSettings.clear = 1;
+    Look(150, 384, 1.5708, 0);
+    gfx::RecordingDevice* d = h->recorder->LastDevice();
+    auto fullClears = [&] {
+        int n = 0;
+        for (size_t i = 0; i < d->CallCount(); ++i) {
+            const gfx::RecordedCall& c = d->Call(i);
+            if (c.kind != gfx::CallKind::ClearTarget) continue;
+            const gfx::Viewport vp = d->StateAt(i).state.viewport;
+            n += vp.y == 0 && vp.height == 768 && (c.args[0] & gfx::Clear::Target);
+        }
+        return n;
+    };
+    for (int frameInSecond : {1, 2, 30}) {
+        g.stats.frameCounter = frameInSecond;
+        d->ClearCalls();
+        g.RenderFrame();
+        EXPECT_EQ(fullClears(), frameInSecond == 1 ? 2 : 0) << frameInSecond;   // before the scene and after
+    }
+    gSettings.clear = 2;
+    d->ClearCalls();
+    g.RenderFrame();
+    EXPECT_EQ(fullClears(), 2);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
+#include "tests/harness/CountingAllocator.h"
 #include "tests/harness/Harness.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-size_t AllocationCount();                            // CountingAllocator.cpp
 
 namespace {
 

@@ -4,24 +4,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "tests/harness/CountingAllocator.h"
 #include "tests/player/PlayerFixture.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-void* operator new(std::size_t n)
-{
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { ++gAllocations; return std::malloc(n ? n : 1); }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace playertest;
 namespace Key = input::Key;
@@ -58,10 +43,10 @@ TEST_F(Allocation, UpdatePlayerAllocatesNothing)
         for (int k = 0; k < 3; ++k) game->previousPosition[k] = game->position[k];
         game->AdvanceFireTimer(17);
         game->levelClock += 17;
-        const long before = gAllocations.load();
+        const long before = long(AllocationCount());
         game->WeaponKeys();
         game->UpdatePlayer(i % 5 == 0 ? 3 : 17);
-        during += gAllocations.load() - before;
+        during += long(AllocationCount()) - before;
         game->previousLevelClock = game->levelClock;
     }
     EXPECT_EQ(during, 0);
