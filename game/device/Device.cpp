@@ -407,6 +407,10 @@ bool Game::CheckDevice()
         ResetFrameClock(false);
         return false;
     }
+    if (gfx::Failed(r)) {                            // any other answer: skip the frame, keep the clock fresh
+        ResetFrameClock(false);
+        return false;
+    }
     return true;
 }
 

@@ -66,6 +66,7 @@ public:
     void AdvancePlayClocks();                        // animation, flash, combo, level and message clocks
     void StepDisplayedValues();                      // displayed health and score towards the real ones
     void EveryModeKeys();                            // Alt+Enter, M, 1-5, F12
+    void DrawPassFrame();                            // the pass's frame, then 5 ms in safe mode (also inactive)
 
     int32_t  score = 0;                              // points of the run
     int32_t  displayedScore = 0;                     // counts up to score on the HUD

@@ -71,7 +71,7 @@ void Game::RunPass()
     if (!active) {
         platform.clock->Sleep(200);
         LogInfo("Inactive!");
-        RenderFrame();
+        DrawPassFrame();
         return;
     }
 
@@ -123,6 +123,11 @@ void Game::RunPass()
         modeTimer = 0;
     }
 
+    DrawPassFrame();
+}
+
+void Game::DrawPassFrame()
+{
     RenderFrame();
     if (gSettings.safemode) platform.clock->Sleep(5);
 }

@@ -520,6 +520,22 @@ TEST_F(RestoreTest, AFailedResetIsReportedAndEndsTheProgramFromTheFrame)
     EXPECT_EQ(NewRows().back(), "Error: Chyba pri reinicializaci!!");
 }
 
+TEST_F(RestoreTest, AnyOtherAnswerOfTheCheckSkipsTheFrameAndRestartsTheClock)
+{
+    HoldAll();
+    Device()->failures.cooperative = gfx::Result::Fail;
+    game->frameClock.frameStart = 5;
+    tp.clock.Advance(300);
+    EXPECT_FALSE(game->CheckDevice());
+    EXPECT_EQ(game->frameClock.frameStart, GetTimeMs());
+    EXPECT_TRUE(game->active);                       // not lost: nothing restored, no row
+    EXPECT_FALSE(game->quit);
+    EXPECT_TRUE(order.empty());
+    EXPECT_TRUE(NewRows().empty());
+    Device()->failures.cooperative = gfx::Result::Ok;
+    EXPECT_TRUE(game->CheckDevice());
+}
+
 TEST_F(RestoreTest, BuildPresentParamsFollowsTheNewSettings)
 {
     gSettings.width = 800;

@@ -294,6 +294,17 @@ TEST(Loop, WhileInactiveAPassOnlySleeps)
     EXPECT_EQ(rig.h.clock.SleptMs() - slept, 200u);
     EXPECT_EQ(rig.RowsSince(mark), (Rows{"Inactive!"}));
     EXPECT_EQ(g.modeTimer, timer);
+
+    // Safe mode adds its 5 ms after the frame, inactive or not.
+    gSettings.safemode = 1;
+    rig.Pass();
+    EXPECT_EQ(rig.h.clock.SleptMs() - slept, 200u + 205u);
+    g.active = true;
+    rig.Pass();
+    EXPECT_EQ(rig.h.clock.SleptMs() - slept, 200u + 205u);      // a menu pass goes on without it
+    rig.Play();
+    rig.Pass();
+    EXPECT_EQ(rig.h.clock.SleptMs() - slept, 200u + 205u + 5u);
 }
 
 TEST(Loop, WithoutInputTheIntroRunsToTheMainMenu)

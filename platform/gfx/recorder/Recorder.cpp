@@ -490,7 +490,7 @@ void RecordingDevice::RecordUnlock(const void* object, uint32_t level, Result r)
     }
 }
 
-Result RecordingDevice::TestCooperativeLevel() { return coop_; }
+Result RecordingDevice::TestCooperativeLevel() { return coop_ == Result::Ok ? failures.cooperative : coop_; }
 
 Result RecordingDevice::Reset(PresentParams* params)
 {

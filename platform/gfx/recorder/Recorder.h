@@ -134,6 +134,7 @@ struct RecordingFailures {
     Result      create = Result::Ok;                 // every Create* answers this
     Result      draw = Result::Ok;                   // every draw answers this
     Result      frontBuffer = Result::Ok;            // GetFrontBuffer answers this
+    Result      cooperative = Result::Ok;            // TestCooperativeLevel answers this while not lost
     Result      reset = Result::Ok;                  // the next resetCount resets answer this
     uint32_t    resetCount = 0;                      // 0xFFFFFFFF: every reset
     RenderState failingState = RenderState::Count;   // this render state answers failingStateResult
