@@ -2,12 +2,16 @@
 // shop, options and name-entry screens. The presentation screens are in Presentation.cpp.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "game/core/Log.h"
 #include "game/core/Pak.h"
 #include "game/core/Settings.h"
 #include "game/input/Input.h"
+#include "game/core/Reader.h"
 #include "game/shell/Game.h"
+#include "game/world/LevelMap.h"
+#include "game/world/StageFile.h"
 #include "platform/gfx/Math.h"
 
 namespace {
@@ -15,6 +19,7 @@ namespace {
 using namespace input::Key;
 
 const char* const DifficultyText[3] = {"- Easy", "- Normal", "- Hardcore"};
+constexpr size_t MapHeaderBytes = 12;                // polygon, vertex and texture counts
 
 int BaseMode(uint8_t mode) { return mode % 20; }
 int PhaseOf(uint8_t mode) { return mode / 20; }
@@ -48,6 +53,22 @@ constexpr KeyChar Digits[] = {
     {Numpad1, '1'}, {Numpad2, '2'}, {Numpad3, '3'}, {Numpad4, '4'}, {Numpad5, '5'}, {Numpad6, '6'},
     {Numpad7, '7'}, {Numpad8, '8'}, {Numpad9, '9'}, {Numpad0, '0'},
 };
+
+// The map's texture list again (it follows the 12-byte header of its map.dat), its textures made
+// anew with the current detail.
+void ReloadMapTextures(LevelMap& map)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "maps\\%u%umap.dat", map.level, map.stage);
+    std::vector<uint8_t> bytes;
+    const size_t want = MapHeaderBytes + size_t(map.textureCount) * TextureNameBytes;
+    if (world::ReadWholeFile(path, want, &bytes, true) != world::FileRead::Ok || bytes.size() < MapHeaderBytes) {
+        LogError("Chyba - nelze otevrit soubor %s.", path);
+        return;
+    }
+    Reader in(bytes.data() + MapHeaderBytes, bytes.size() - MapHeaderBytes);
+    if (!map.LoadMapTextures(in)) LogError("Chyba - soubor %s je zkraceny.", path);
+}
 
 // +5 up to 100, and 100 becomes 0. A value off the five-step stays within 0..100 too.
 uint8_t StepVolume(uint8_t v) { return v >= 100 ? 0 : static_cast<uint8_t>(v + 5 > 100 ? 100 : v + 5); }
@@ -429,7 +450,8 @@ bool Game::OptionsClick(int item)
         break;
     case 4:
         gSettings.textures = gSettings.textures == 0 ? 3 : static_cast<uint8_t>(gSettings.textures - 1);
-        // a loaded level reloads its map textures and sky box with the new detail (world code)
+        if (levelMap) ReloadMapTextures(*levelMap);
+        // the sky box joins here with the world's objects
         break;
     case 5:
         gSettings.models = gSettings.models ? 0 : 1;

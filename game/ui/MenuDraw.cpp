@@ -382,5 +382,6 @@ bool Game::DrawMenuScreen()
     device->EndScene();
     device->Present();
     device->SetRenderState(gfx::RenderState::ZEnable, zEnable);
+    device->SetViewport(viewport);                   // the next play frame draws into the letterbox again
     return substituted;
 }

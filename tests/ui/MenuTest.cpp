@@ -407,6 +407,61 @@ TEST(Options, VolumesAndDetailsStepAsTheyShould)
     EXPECT_EQ(clicks(1, 2, &gSettings.sound), (std::vector<int>{255, 255}));
 }
 
+TEST(Options, TextureDetailsReloadTheLoadedMapsTextures)
+{
+    Settings s = MenuSettings();
+    s.textures = 1;
+    MenuRig rig(s);
+    ASSERT_TRUE(rig.Ok());
+    // maps\\23map.dat: no polygons or vertices, two texture names; data\\textures.pak with both
+    std::string map(12, '\0');
+    map[8] = 2;
+    for (const char* name : {"wall", "floor"}) {
+        std::string field(50, '\0');
+        std::memcpy(field.data(), name, std::strlen(name));
+        map += field;
+    }
+    ASSERT_TRUE(rig.h.WriteFile("maps/23map.dat", map));
+    std::vector<fmt::PakEntry> textures;
+    fmt::PakPut(&textures, "wall.bmp", Bmp(Flat(64, 32, 90, 90, 90)));
+    fmt::PakPut(&textures, "floor.bmp", Bmp(Flat(16, 128, 90, 90, 90)));
+    fmt::Bytes pak;
+    std::string error;
+    ASSERT_TRUE(fmt::WritePak(textures, &pak, &error)) << error;
+    rig.h.WriteFile("data/textures.pak", pak.data(), pak.size());
+
+    rig.game->levelMap = new LevelMap(rig.game->device);
+    LevelMap& lm = *rig.game->levelMap;
+    lm.level = 2;
+    lm.stage = 3;
+    lm.textureCount = 2;
+    rig.Enter(11);
+    auto sizes = [&] {
+        std::vector<uint32_t> out;
+        for (int i = 0; i < 2; ++i) {
+            if (!lm.textures[i]) return std::vector<uint32_t>{};
+            gfx::SurfaceDesc d = lm.textures[i]->LevelDesc(0);
+            out.push_back(d.width);
+            out.push_back(d.height);
+        }
+        return out;
+    };
+    rig.ClickAt(100, OptionRow(4));                  // MEDIUM -> FULL
+    EXPECT_EQ(gSettings.textures, 0);
+    EXPECT_EQ(sizes(), (std::vector<uint32_t>{64, 32, 16, 128}));
+    rig.ClickAt(100, OptionRow(4));                  // FULL -> OFF
+    EXPECT_EQ(sizes(), (std::vector<uint32_t>{1, 1, 1, 1}));
+    rig.ClickAt(100, OptionRow(4));                  // OFF -> LOW
+    EXPECT_EQ(sizes(), (std::vector<uint32_t>{16, 8, 4, 32}));
+
+    // a map file that went away leaves the textures as they were and says so
+    std::filesystem::remove(rig.h.Path("maps/23map.dat"));
+    rig.ClickAt(100, OptionRow(4));
+    EXPECT_EQ(gSettings.textures, 1);
+    EXPECT_EQ(LogRows().back(), "Error: Chyba - nelze otevrit soubor maps\\23map.dat.");
+    EXPECT_EQ(sizes(), (std::vector<uint32_t>{16, 8, 4, 32}));
+}
+
 TEST(Options, OkWithoutAChangeLeavesAndWritesSetupDat)
 {
     MenuRig rig;
@@ -737,6 +792,28 @@ TEST(MenuDrawing, ThePointerIsDrawnOnTheMenusButNotWhileTypingOrOnThePresentatio
     };
     for (int m : with) EXPECT_TRUE(drawsPointer(m)) << "mode " << m;
     for (int m : without) EXPECT_FALSE(drawsPointer(m)) << "mode " << m;
+}
+
+TEST(MenuDrawing, TheMenusDrawOverTheWholeScreenAndLeaveTheLetterboxSet)
+{
+    Settings s = MenuSettings();
+    s.clear = 0;                                     // the play frames never set a viewport themselves
+    MenuRig rig(s);
+    ASSERT_TRUE(rig.Ok());
+    rig.Enter(3);
+    gfx::RecordingDevice* dev = rig.Recorder();
+    ASSERT_NE(dev, nullptr);
+    dev->ClearCalls();
+    rig.Frame();
+    std::vector<std::vector<uint32_t>> viewports;
+    for (size_t i = 0; i < dev->CallCount(); ++i) {
+        const gfx::RecordedCall& c = dev->Call(i);
+        if (c.kind == gfx::CallKind::SetViewport) viewports.push_back({c.args[0], c.args[1], c.args[2], c.args[3]});
+    }
+    // the whole back buffer for the menu, then the 16:9 band of 640 x 360 at line 60 for what follows
+    EXPECT_EQ(viewports, (std::vector<std::vector<uint32_t>>{{0, 0, 640, 480}, {0, 60, 640, 360}}));
+    const gfx::Viewport& now = dev->State().viewport;
+    EXPECT_EQ((std::vector<uint32_t>{now.x, now.y, now.width, now.height}), (std::vector<uint32_t>{0, 60, 640, 360}));
 }
 
 TEST(MenuDrawing, FadeLevels)
