@@ -263,10 +263,7 @@ void Game::ChangeMode()
         }
         SetMainMenuItems();
     }
-    if (old == 6) {
-        AddLevelResult();
-        SaveScores(scores);
-    }
+    if (old == 6) AddLevelResult();                  // stores the score table as well
     if (target == 17) {
         MenuPictures("outro11.jpg", "outro12.jpg");
         CreateEndPanel();

@@ -37,6 +37,16 @@ uint16_t ReadLights(const uint8_t* data, size_t size, const BspTree* tree, Light
     return table->count;
 }
 
+size_t CoronaRecords(const uint8_t* data, size_t size)
+{
+    size_t n = 0;
+    for (size_t r = 0; r < size / LightRecordBytes; ++r) {
+        const uint8_t type = data[r * LightRecordBytes + 26];
+        n += type >= 1 && type <= MaxFlareTypes;
+    }
+    return n;
+}
+
 void FadeLight(LightDef* light, int32_t frameTime, bool seen)
 {
     int32_t b = static_cast<int32_t>(light->brightness) - frameTime;
@@ -70,7 +80,7 @@ void Game::LoadLights()
         if (partial)
             LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Soubor %s: neuplny posledni zaznam (%u bajtu), preskakuji.", name,
                        static_cast<unsigned>(partial));
-        if (lights.count == MaxCoronaLights)
+        if (CoronaRecords(bytes.data(), bytes.size()) > lights.count)
             LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;Dosazen limit %d svetel s koronou.", MaxCoronaLights);
     }
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Pocet svetel s koronou: %d", lights.count);

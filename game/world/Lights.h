@@ -33,6 +33,9 @@ struct LightTable {
 // ignored and counted in *partialBytes. tree may be null (every leaf -1). Returns the count.
 uint16_t ReadLights(const uint8_t* data, size_t size, const BspTree* tree, LightTable* table, size_t* partialBytes);
 
+// Records of flare type 1..10 in lights.dat, kept or not.
+size_t CoronaRecords(const uint8_t* data, size_t size);
+
 // One frame of a corona's brightness: minus frameTime (not below 0), then, when seen, plus
 // 3 x frameTime (not above 255).
 void FadeLight(LightDef* light, int32_t frameTime, bool seen);

@@ -59,6 +59,17 @@ TEST(Lights, AtMostNinetyNineAndTheRestOfTheTypesLeftOut)
     EXPECT_EQ(t.lights[0].x, 0.0f);
     EXPECT_EQ(t.lights[98].x, 98.0f);
     for (int i = 0; i < t.count; ++i) EXPECT_EQ(t.lights[i].flareType, 1);
+    EXPECT_EQ(CoronaRecords(f.data(), f.size()), 121u);     // of which 22 stay out
+}
+
+TEST(Lights, CoronaRecordsCountTypesOneToTenOfWholeRecords)
+{
+    auto f = File({Record(3, 1, 2, 3), Record(0, 9, 9, 9), Record(1, 4.5, 5, 6), Record(11, 9, 9, 9),
+                   Record(10, -1, -2, -3), Record(255, 9, 9, 9), Record(2, 10, 11, 12)});
+    EXPECT_EQ(CoronaRecords(f.data(), f.size()), 4u);
+    f.resize(f.size() - 1);                          // the last record cut: not counted
+    EXPECT_EQ(CoronaRecords(f.data(), f.size()), 3u);
+    EXPECT_EQ(CoronaRecords(nullptr, 0), 0u);
 }
 
 TEST(Lights, APartialLastRecordAndAnEmptyFile)

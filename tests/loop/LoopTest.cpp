@@ -252,6 +252,49 @@ TEST(Loop, ALevelCompletedInHalfItsBonusTimeEarnsItsBonuses)
     }
 }
 
+TEST(Loop, TheLevelResultStoresTheScoreTableOnce)
+{
+    LoopRig rig;
+    ASSERT_TRUE(rig.Ok());
+    Game& g = *rig.game;
+    rig.h.WriteFile("data/scores.dat/keep", "");    // a folder in the way: every store fails with its row
+    g.level = 1;
+    g.stage = 1;
+    g.mode = 46;
+    g.nextMode = 5;
+    g.modeTimer = 495;
+    size_t mark = rig.Mark();
+    rig.Pass(10);
+    ASSERT_EQ(g.mode, 5);
+    const Rows rows = rig.RowsSince(mark);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "Warning: Soubor data\\scores.dat nelze zapsat, score se neulozi."), 1);
+}
+
+TEST(Loop, TheLightLimitRowOnlyWhenLightsStayOut)
+{
+    for (int lightsInFile : {99, 100}) {
+        LoopRig rig;
+        ASSERT_TRUE(rig.Ok());
+        Game& g = *rig.game;
+        std::string file;
+        for (int i = 0; i < lightsInFile; ++i) {
+            std::string r(LightRecordBytes, '\0');
+            r[26] = 1;
+            file += r;
+        }
+        rig.h.WriteFile("maps/11lights.dat", file);
+        g.level = 1;
+        g.stage = 1;
+        size_t mark = rig.Mark();
+        g.LoadLights();
+        const Rows rows = rig.RowsSince(mark);
+        EXPECT_EQ(g.lights.count, 99);
+        EXPECT_EQ(LoopRig::Has(rows, "&nbsp;&nbsp;&nbsp;&nbsp;Dosazen limit 99 svetel s koronou."), lightsInFile > 99)
+            << lightsInFile;
+        EXPECT_EQ(rows.back(), "&nbsp;&nbsp;&nbsp;&nbsp;Pocet svetel s koronou: 99");
+    }
+}
+
 TEST(Loop, ModeFourEndsTheLoopAndClosingTheWindowToo)
 {
     {
