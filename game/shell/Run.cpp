@@ -118,7 +118,9 @@ void Game::RunPass()
     }
 
     if (health == 0 && ModePhase(mode) != 2) {
-        mode = static_cast<uint8_t>(mode + 40);
+        // Dying while still fading in from the last death: leave from the steady mode, or the
+        // mode would land on a phase that nothing ends.
+        mode = static_cast<uint8_t>(ModeBase(mode) + 40);
         nextMode = 20;                               // playing, fading in from red
         modeTimer = 0;
     }

@@ -201,6 +201,15 @@ TEST(Loop, DeathFadesToRedAndRestartsTheStageAtItsStartValues)
     EXPECT_EQ(g.position[0], 10);
     // The frame of the change itself and the pass's own: no loading screen in between.
     EXPECT_EQ(rig.Recorder()->CountCalls(gfx::CallKind::Present) - presents, 2u);
+
+    // Dying again while still fading in leaves from the steady mode and restarts once more.
+    g.health = 0;
+    rig.Pass(17);
+    EXPECT_EQ(g.mode, 40);
+    EXPECT_EQ(g.nextMode, 20);
+    for (int i = 0; i < 40 && g.mode == 40; ++i) rig.Pass(17);
+    EXPECT_EQ(g.mode, 20);
+    EXPECT_EQ(g.health, 120);
 }
 
 TEST(Loop, ARestartDrawsNoLoadingScreenInTheLeavingPhase)
