@@ -864,6 +864,52 @@ TEST(Ending, TheCreditsAfterItLeadToTheLevelSelect)
 
 namespace {
 
+TEST(MenuInit, WithoutFontsPicturesOrCreditsEveryScreenRunsAndDrawsNoText)
+{
+    MenuRig rig(MenuSettings(), FixtureOptions{false, false, 0, "", {}, {}});
+    ASSERT_TRUE(rig.Ok());
+    gfx::RecordingDevice* dev = rig.Recorder();
+    ASSERT_NE(dev, nullptr);
+    auto textDraws = [&] {
+        EXPECT_FALSE(dev->CallLogFull());
+        size_t lists = 0;
+        for (size_t i = 0; i < dev->CallCount(); ++i) {
+            const gfx::RecordedCall& c = dev->Call(i);
+            lists += c.kind == gfx::CallKind::DrawPrimitive && c.args[0] == uint32_t(gfx::PrimitiveType::TriangleList);
+        }
+        dev->ClearCalls();
+        return lists;
+    };
+    // the intro runs its course untextured and ends in the main menu
+    int frames = 0;
+    while (rig.game->mode != 3 && frames++ < 3000) {
+        rig.Frame(17);
+        if (frames % 100 == 0) {
+            EXPECT_EQ(textDraws(), 0u) << "frame " << frames;
+        }
+    }
+    EXPECT_EQ(rig.game->mode, 3);
+    EXPECT_EQ(textDraws(), 0u);
+    // text needs a font with its glyph image; the screens go on without
+    for (uint8_t mode : {3, 10, 5, 7, 11, 19, 1, 6, 17, 18}) {
+        rig.Enter(mode, 2000);
+        rig.Frames(3);
+        EXPECT_EQ(dev->CountCalls(gfx::CallKind::Present), 3u) << "mode " << int(mode);
+        EXPECT_EQ(textDraws(), 0u) << "mode " << int(mode);
+    }
+
+    // no credits.txt: no lines, and the credits leave once the scroll passes 50
+    rig.Enter(3);
+    rig.ClickAt(100, Row(3));
+    rig.RunMs(600);
+    ASSERT_EQ(rig.game->mode, 8);
+    EXPECT_EQ(rig.game->menu.creditsCount, 0);
+    while (rig.game->mode == 8 && frames++ < 6000) rig.Frame(17);
+    EXPECT_EQ(rig.game->mode, 48);
+    EXPECT_GT(rig.game->menu.scroll, 50.0f);
+    EXPECT_LT(rig.game->menu.scroll, 51.0f);
+}
+
 TEST(MenuInit, RowsOfAFullStart)
 {
     MenuRig rig;

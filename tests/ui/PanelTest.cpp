@@ -296,6 +296,87 @@ TEST(PanelEngine, TextureFactorReplacesTheDiffuseColourOnlyWhenGiven)
     EXPECT_EQ(rec->State().world.m[3][0], 0.0f);
 }
 
+TEST(PanelEngine, BlendModesAndStagesOfEveryDrawingPath)
+{
+    EngineRig rig;
+    uint8_t pic = rig.engine->CreatePanel(0, 0, 64, 32, 0xFFFFFFFF);
+    ASSERT_TRUE(rig.engine->SetPanelTexture(pic, "logo1.jpg", 0, nullptr, true));
+    uint8_t flat = rig.engine->CreatePanel(0, 0, 64, 32, 0xFFFFFFFF);
+    uint8_t font = rig.engine->CreatePanel(0, 0, 256, 256, 0xFF9B9B9B);
+    ASSERT_TRUE(rig.engine->SetPanelTexture(font, "font.bmp", 0xFF000000, "font.fnt", false));
+    gfx::RecordingDevice* rec = rig.Rec();
+    rig.engine->BeginPanels();
+    using gfx::Blend;
+    using gfx::TextureStageState;
+    enum Path { Panel, FlatPanel, Moved, FlatMoved, Text };
+    struct Case { Path path; uint8_t mode; Blend src, dst; };
+    const Case cases[] = {
+        {Panel, 0, Blend::SrcAlpha, Blend::InvSrcAlpha},     {Panel, 1, Blend::SrcAlpha, Blend::One},
+        {Panel, 2, Blend::Zero, Blend::InvSrcColor},         {Panel, 7, Blend::SrcAlpha, Blend::InvSrcAlpha},
+        {FlatPanel, 0, Blend::SrcAlpha, Blend::InvSrcAlpha}, {FlatPanel, 1, Blend::SrcAlpha, Blend::One},
+        {FlatPanel, 2, Blend::SrcAlpha, Blend::One},         {Moved, 0, Blend::SrcAlpha, Blend::InvSrcAlpha},
+        {Moved, 1, Blend::SrcAlpha, Blend::One},             {Moved, 2, Blend::Zero, Blend::InvSrcColor},
+        {FlatMoved, 0, Blend::SrcAlpha, Blend::InvSrcAlpha}, {FlatMoved, 1, Blend::SrcAlpha, Blend::One},
+        {FlatMoved, 2, Blend::SrcAlpha, Blend::InvSrcColor}, {Text, 0, Blend::SrcColor, Blend::InvSrcColor},
+        {Text, 1, Blend::SrcAlpha, Blend::One},              {Text, 2, Blend::Zero, Blend::InvSrcColor},
+        {Text, 5, Blend::SrcColor, Blend::InvSrcColor},
+    };
+    auto blend = [&] {
+        return std::vector<uint32_t>{rec->State().renderStates[uint32_t(gfx::RenderState::SrcBlend)],
+                                     rec->State().renderStates[uint32_t(gfx::RenderState::DestBlend)]};
+    };
+    for (const Case& c : cases) {
+        rec->SetRenderState(gfx::RenderState::SrcBlend, 0);
+        rec->SetRenderState(gfx::RenderState::DestBlend, 0);
+        switch (c.path) {
+        case Panel: rig.engine->DrawPanel(pic, c.mode, 0, true); break;
+        case FlatPanel: rig.engine->DrawPanel(flat, c.mode, 0, true); break;
+        case Moved: rig.engine->BeginTransformedPanel(pic, c.mode); break;
+        case FlatMoved: rig.engine->BeginTransformedPanel(flat, c.mode); break;
+        case Text: rig.engine->BeginText(font, c.mode, true); rig.engine->EndText(true); break;
+        }
+        EXPECT_EQ(blend(), (std::vector<uint32_t>{uint32_t(c.src), uint32_t(c.dst)}))
+            << "path " << int(c.path) << " mode " << int(c.mode);
+    }
+
+    // the stage set-ups: stage 0 colour op, arg 1, arg 2, alpha op, arg 1, arg 2, and the texture factor
+    auto stage = [&] {
+        std::vector<uint32_t> v;
+        for (TextureStageState s : {TextureStageState::ColorOp, TextureStageState::ColorArg1, TextureStageState::ColorArg2,
+                                    TextureStageState::AlphaOp, TextureStageState::AlphaArg1, TextureStageState::AlphaArg2})
+            v.push_back(rec->State().stageStates[0][uint32_t(s)]);
+        v.push_back(rec->State().renderStates[uint32_t(gfx::RenderState::TextureFactor)]);
+        return v;
+    };
+    const uint32_t Mod = uint32_t(gfx::TextureOp::Modulate), Sel = uint32_t(gfx::TextureOp::SelectArg1);
+    const uint32_t Tex = gfx::TextureArg::Texture, Dif = gfx::TextureArg::Diffuse, Tf = gfx::TextureArg::TFactor;
+    rec->SetRenderState(gfx::RenderState::TextureFactor, 0x12345678);
+    rig.engine->BeginTransformedPanel(pic, 1);
+    EXPECT_EQ(stage(), (std::vector<uint32_t>{Mod, Tex, Tf, Mod, Tex, Dif, 0xFFFFFFFF}));
+    EXPECT_EQ(rec->BoundTexture(0), rig.engine->At(pic).texture);
+    rig.engine->DrawTransformedPanel(pic, 0, 0, 0x80FF0000);
+    EXPECT_EQ(stage().back(), 0x80FF0000u);
+    rig.engine->ResetPanelTransform();
+    rec->SetRenderState(gfx::RenderState::TextureFactor, 0x12345678);
+    rig.engine->BeginTransformedPanel(flat, 1);      // the arguments 1 stay as they were
+    EXPECT_EQ(stage(), (std::vector<uint32_t>{Sel, Tex, Tf, Sel, Tex, Dif, 0xFFFFFFFF}));
+    EXPECT_EQ(rec->BoundTexture(0), nullptr);
+    rig.engine->ResetPanelTransform();
+
+    // text: the glyph image modulates the diffuse colour; the alpha stage stays as the panel left it
+    rig.engine->DrawPanel(flat, 0, 0x80FFFFFF, true);
+    rig.engine->BeginText(font, 0, false);
+    EXPECT_EQ(stage(), (std::vector<uint32_t>{Mod, Dif, Tex, Mod, Dif, Tf, 0x80FFFFFF}));
+    EXPECT_EQ(rec->BoundTexture(0), rig.engine->At(font).texture);
+    EXPECT_EQ(rec->BoundStream(), rig.engine->TextBuffer());
+    EXPECT_EQ(rec->State().stageStates[0][uint32_t(TextureStageState::MagFilter)],
+              uint32_t(gfx::TextureFilter::Point));
+    rig.engine->EndText(false);
+    EXPECT_EQ(rec->State().stageStates[0][uint32_t(TextureStageState::MinFilter)],
+              uint32_t(gfx::TextureFilter::Linear));
+    EXPECT_EQ(rec->BoundStream(), rig.engine->PanelBuffer());
+}
+
 TEST(PanelEngine, BuffersGoWithALostDeviceAndComeBackWithTheVertices)
 {
     EngineRig rig;
