@@ -118,6 +118,16 @@ TEST(Loop, AnEnteringPhaseEndsAfterHalfASecond)
     EXPECT_EQ(g.mode, 20);                           // 500 is not past
     rig.Pass(1);
     EXPECT_EQ(g.mode, 0);
+
+    // A leaving phase changes the mode only past 500 ms too.
+    g.mode = 40;
+    g.nextMode = 3;
+    g.modeTimer = 490;
+    rig.Pass(10);
+    EXPECT_EQ(g.mode, 40);
+    rig.Pass(1);
+    EXPECT_EQ(g.mode, 3);
+    EXPECT_EQ(g.modeTimer, 0);
 }
 
 TEST(Loop, TheStageChangeLoadsTheNextStageAndKeepsThePlace)
