@@ -330,6 +330,23 @@ TEST(Loop, ModeFourEndsTheLoopAndClosingTheWindowToo)
         EXPECT_TRUE(g.quit);
         EXPECT_EQ(rig.Recorder()->CountCalls(gfx::CallKind::Present), presents);   // nothing drawn after it
     }
+    {
+        // The quit message only fails its read: the error row, and the loop goes on.
+        LoopRig rig;
+        ASSERT_TRUE(rig.Ok());
+        Game& g = *rig.game;
+        rig.h.window->RegisterClass(WindowClassName, WndProc);
+        rig.h.window->Create(WindowClassName, WindowTitle, 0, 0, 0, 640, 480);
+        rig.Enter(3);
+        rig.Pass();
+        rig.h.window->PostQuitMessage(0);
+        size_t mark = rig.Mark();
+        size_t presents = rig.Recorder()->CountCalls(gfx::CallKind::Present);
+        rig.Pass();
+        EXPECT_EQ(rig.RowsSince(mark), (Rows{"Error: Nepovedlo se ziskat message."}));
+        EXPECT_FALSE(g.quit);
+        EXPECT_GT(rig.Recorder()->CountCalls(gfx::CallKind::Present), presents);
+    }
 }
 
 TEST(Loop, WhileInactiveAPassOnlySleeps)
@@ -357,6 +374,27 @@ TEST(Loop, WhileInactiveAPassOnlySleeps)
     rig.Play();
     rig.Pass();
     EXPECT_EQ(rig.h.clock.SleptMs() - slept, 200u + 205u + 5u);
+}
+
+TEST(Loop, AFailedInputReadWarnsWaitsAndRestartsTheFrameClock)
+{
+    LoopRig rig;
+    ASSERT_TRUE(rig.Ok());
+    Game& g = *rig.game;
+    rig.Play();
+    rig.Pass();
+    const uint32_t clock = g.levelClock;
+    const uint64_t slept = rig.h.clock.SleptMs();
+    rig.h.input.InjectReadResult(input::DeviceKind::Keyboard, input::Result::Fail, 1);
+    size_t mark = rig.Mark();
+    rig.Pass(30);
+    EXPECT_TRUE(LoopRig::Has(rig.RowsSince(mark), "Warning: Chyba pri cteni z klavesnice/mysky!"));
+    EXPECT_EQ(rig.h.clock.SleptMs() - slept, 500u);
+    EXPECT_EQ(g.frameClock.frameTime, 0);
+    EXPECT_EQ(g.levelClock, clock);                  // the pass goes on with no time
+    EXPECT_EQ(g.frameClock.frameStart, GetTimeMs());
+    rig.Pass(20);
+    EXPECT_EQ(g.levelClock, clock + 20);             // the pause is not play time
 }
 
 TEST(Loop, WithoutInputTheIntroRunsToTheMainMenu)
