@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -444,6 +445,36 @@ TEST(Loop, AltEnterHeldSwitchesTheWindowModeEveryFrame)
         EXPECT_EQ(gSettings.windowed, 0);
         EXPECT_EQ(rig.Recorder()->CountCalls(gfx::CallKind::Reset) - resets, 3 * c.rowsPerFrame);
     }
+}
+
+TEST(Loop, MAndTheWeaponKeysWorkInEveryModeButNotWithTheConsoleOpen)
+{
+    LoopRig rig;
+    ASSERT_TRUE(rig.Ok());
+    Game& g = *rig.game;
+    rig.Enter(3);
+    g.audio.lastTrack = 3;
+    rig.Press(input::Key::M);                        // another random level track, in a menu too
+    EXPECT_NE(g.audio.lastTrack, 3);
+    EXPECT_GE(g.audio.lastTrack, 1);
+    EXPECT_LE(g.audio.lastTrack, 7);
+    rig.Press(input::Key::D3);
+    EXPECT_STREQ(g.hudMessage, "You have no shotgun.");
+
+    rig.Play();
+    rig.Pass();
+    rig.Press(input::Key::Grave);                    // the console opens in play
+    ASSERT_TRUE(g.consoleOpen);
+    std::snprintf(g.hudMessage, sizeof g.hudMessage, "%s", "");
+    const int track = g.audio.lastTrack;
+    rig.Press(input::Key::M);
+    rig.Press(input::Key::D3);
+    EXPECT_EQ(g.audio.lastTrack, track);
+    EXPECT_STREQ(g.hudMessage, "");
+    rig.Press(input::Key::Grave);
+    EXPECT_FALSE(g.consoleOpen);
+    rig.Press(input::Key::D3);
+    EXPECT_STREQ(g.hudMessage, "You have no shotgun.");
 }
 
 TEST(Loop, F12SavesAScreenshotInEveryMode)
