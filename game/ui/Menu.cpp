@@ -236,7 +236,7 @@ int HoverItem(const Game& g, int32_t x, int32_t y)
     } else if (base == 5) {
         const int d = g.difficulty >= 0 && g.difficulty <= 2 ? g.difficulty : 0;
         for (int k = 1; k <= MaxLevelPictures; ++k)
-            if (m.levelPicture[k - 1] && Inside(LevelRect(k, w), x, y) &&
+            if (Inside(LevelRect(k, w), x, y) &&
                 (g.scores.bestLevel[d] >= k || gSettings.allweapons))
                 hit = k;
     } else if (base == 7) {

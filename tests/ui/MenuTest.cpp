@@ -243,6 +243,21 @@ TEST(LevelSelect, ALevelBeyondTheBestReachedIsGreyAndCannotBeChosen)
     EXPECT_EQ(cheat.game->nextMode, 7);
 }
 
+TEST(LevelSelect, APlaceWhosePictureIsMissingIsStillChosenByItsRectangle)
+{
+    MenuRig rig(MenuSettings(), FixtureOptions{true, true, 2, "", {}, {}});
+    ASSERT_TRUE(rig.Ok());
+    ASSERT_EQ(rig.game->menu.levelPicture[2], 0);    // no level3.jpg: no panel
+    rig.game->difficulty = 0;
+    rig.game->scores.bestLevel[0] = 3;
+    rig.Enter(5);
+    auto [x3, y3] = LevelCentre(3);
+    rig.ClickAt(x3, y3);
+    EXPECT_EQ(rig.game->level, 3);
+    EXPECT_EQ(rig.game->mode, 45);
+    EXPECT_EQ(rig.game->nextMode, 7);
+}
+
 TEST(LevelSelect, PictureEightLeadsToTheEndingAndEscapeBack)
 {
     MenuRig rig;
