@@ -125,9 +125,9 @@ int ParseCredits(const char* data, size_t size, uint8_t musicSetting, CreditsLin
 
 uint32_t TimeBonus(uint32_t clockMs, uint16_t bonusSeconds)
 {
-    const uint32_t b = bonusSeconds;
+    const uint64_t b = bonusSeconds;                 // 64 bits: 1500000 x b passes 32 bits from 2864 s
     if (clockMs >= 1000u * b) return 0;
-    return (1500000u * b - 1500u * clockMs) / (1000u * b) + 100u;
+    return static_cast<uint32_t>((1500000u * b - 1500u * uint64_t(clockMs)) / (1000u * b) + 100u);
 }
 
 LevelBonuses ComputeLevelBonuses(int level, int stage, uint32_t clockMs, uint16_t bonusSeconds, int health,

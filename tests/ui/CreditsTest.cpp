@@ -85,7 +85,9 @@ TEST(LevelBonuses, TimeLifeLoadingAndSmash)
     EXPECT_EQ(TimeBonus(120000, 120), 0u);
     EXPECT_EQ(TimeBonus(500000, 120), 0u);
     EXPECT_EQ(TimeBonus(0, 120), 1600u);
-    EXPECT_EQ(TimeBonus(5, 0), 0u);                  // no bonus time: no bonus and no division by zero
+    EXPECT_EQ(TimeBonus(5, 0), 0u);
+    EXPECT_EQ(TimeBonus(0, 65535), 1600u);           // long bonus times do not wrap
+    EXPECT_EQ(TimeBonus(32767500, 65535), 850u);                  // no bonus time: no bonus and no division by zero
 
     LevelBonuses b = ComputeLevelBonuses(3, 1, 60000, 120, 80, false, false);
     EXPECT_EQ((std::vector<int>{b.level, b.time, b.smash, b.life, b.noLoading, b.showNoLoading}),
