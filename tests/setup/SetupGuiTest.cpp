@@ -1,6 +1,7 @@
 // The real setup program on an X display, clicked with xdotool at the controls' places and
 // photographed with ImageMagick's import. The enlarged dialog's PNG is left in the test's build folder.
 #include "setup/Dialog.h"
+#include "tests/harness/RunTool.h"
 #include "tests/setup/Files.h"
 
 #include <gtest/gtest.h>
@@ -27,32 +28,7 @@ using namespace setupfiles;
 
 namespace {
 
-// Runs a tool with an argument vector and returns what it printed.
-std::string Tool(std::vector<std::string> args)
-{
-    int out[2];
-    if (pipe(out) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return text;
-}
+const auto Tool = RunTool;
 
 // Absolute place of a control on the form.
 void Place(ControlId id, int* x, int* y)
