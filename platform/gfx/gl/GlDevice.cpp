@@ -1,4 +1,5 @@
 #include "platform/gfx/gl/GlDevice.h"
+#include "platform/gfx/MemorySurface.h"
 #include <cstring>
 #include <memory>
 #include "platform/gfx/Math.h"
@@ -288,44 +289,7 @@ private:
 
 namespace {
 
-class GlSurface final : public Surface {
-public:
-    GlSurface(GlDevice* device, uint32_t w, uint32_t h, Format format)
-        : desc_{format, w, h}, pitch_(static_cast<int32_t>(w * FormatBytesPerPixel(format))),
-          memory_(new uint8_t[static_cast<size_t>(pitch_) * h]())
-    {
-        device->Attach(&node_, static_cast<Surface*>(this), false);
-    }
-    void Release() override
-    {
-        if (node_.device) node_.device->Detach(&node_);
-        delete this;
-    }
-    SurfaceDesc Desc() const override { return desc_; }
-    Result LockRect(LockedRect* out, uint32_t) override
-    {
-        if (!out || locked_) return Result::InvalidCall;
-        locked_ = true;
-        *out = LockedRect{pitch_, memory_.get()};
-        return Result::Ok;
-    }
-    Result UnlockRect() override
-    {
-        if (!locked_) return Result::InvalidCall;
-        locked_ = false;
-        return Result::Ok;
-    }
-    bool Owned(const GlDevice* d) const { return node_.device == d; }
-    uint8_t* Row(uint32_t y) { return memory_.get() + static_cast<size_t>(y) * pitch_; }
-
-private:
-    ~GlSurface() override = default;
-    ResourceNode node_;
-    SurfaceDesc  desc_;
-    int32_t      pitch_;
-    std::unique_ptr<uint8_t[]> memory_;
-    bool         locked_ = false;
-};
+using GlSurface = MemorySurface<GlDevice, ResourceNode>;
 
 VertexBufferImpl* Impl(VertexBuffer* p) { return static_cast<VertexBufferImpl*>(p); }
 IndexBufferImpl* Impl(IndexBuffer* p) { return static_cast<IndexBufferImpl*>(p); }

@@ -1,4 +1,5 @@
 #include "platform/gfx/recorder/Recorder.h"
+#include "platform/gfx/MemorySurface.h"
 #include <cstdio>
 #include <cstring>
 
@@ -269,48 +270,7 @@ private:
     std::unique_ptr<uint8_t[]> memory_;
 };
 
-class RecSurface final : public Surface {
-public:
-    RecSurface(RecordingDevice* device, uint32_t w, uint32_t h, Format format)
-        : desc_{format, w, h}, pitch_(static_cast<int32_t>(w * FormatBytesPerPixel(format))),
-          memory_(new uint8_t[static_cast<size_t>(pitch_) * h]())
-    {
-        device->Attach(&node_, this, false);
-    }
-    void Release() override
-    {
-        if (node_.device) node_.device->Detach(&node_);
-        delete this;
-    }
-    SurfaceDesc Desc() const override { return desc_; }
-    Result LockRect(LockedRect* out, uint32_t) override
-    {
-        if (!out || locked_) return Result::InvalidCall;
-        locked_ = true;
-        *out = LockedRect{pitch_, memory_.get()};
-        return Result::Ok;
-    }
-    Result UnlockRect() override
-    {
-        if (!locked_) return Result::InvalidCall;
-        locked_ = false;
-        return Result::Ok;
-    }
-    void Fill(uint32_t argb)
-    {
-        auto* p = reinterpret_cast<uint32_t*>(memory_.get());
-        for (size_t i = 0, n = static_cast<size_t>(desc_.width) * desc_.height; i < n; ++i) p[i] = argb;
-    }
-    bool Owned(const RecordingDevice* d) const { return node_.device == d; }
-
-private:
-    ~RecSurface() override = default;
-    RecordingDevice::ResourceNode node_;
-    SurfaceDesc desc_;
-    int32_t pitch_;
-    std::unique_ptr<uint8_t[]> memory_;
-    bool locked_ = false;
-};
+using RecSurface = MemorySurface<RecordingDevice, RecordingDevice::ResourceNode>;
 
 } // namespace
 
