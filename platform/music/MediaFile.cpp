@@ -94,8 +94,13 @@ Result DecodeMedia(const std::string& path, int rate, std::vector<int16_t>* pcm,
 
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     if (swr_alloc_set_opts2(&m.swr, &stereo, AV_SAMPLE_FMT_S16, rate, &m.codec->ch_layout,
-                            m.codec->sample_fmt, m.codec->sample_rate, 0, nullptr) < 0 ||
-        swr_init(m.swr) < 0)
+                            m.codec->sample_fmt, m.codec->sample_rate, 0, nullptr) < 0)
+        return Result::UnsupportedStream;
+    // A mono track goes to both channels at its own level (the default mix puts it 3 dB down).
+    static const double monoToBoth[2] = {1.0, 1.0};
+    if (m.codec->ch_layout.nb_channels == 1 && swr_set_matrix(m.swr, monoToBoth, 1) < 0)
+        return Result::UnsupportedStream;
+    if (swr_init(m.swr) < 0)
         return Result::UnsupportedStream;
 
     m.packet = av_packet_alloc();

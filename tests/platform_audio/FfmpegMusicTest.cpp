@@ -1,6 +1,7 @@
 #include "MusicTestUtil.h"
 
 #include "platform/music/FfmpegMusic.h"
+#include "platform/music/MediaFile.h"
 #include "platform/music/WmaWriter.h"
 #include "platform/sound/MixerOutput.h"
 #include "platform/sound/MixerSound.h"
@@ -8,6 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -140,4 +142,24 @@ TEST_F(FfmpegFixture, SoundAndMusicShareTheOneOutput)
     EXPECT_EQ(primary->SetFormat({1, 2, 44100, 176400, 4, 16, 0}), sound::Result::Ok);
     EXPECT_EQ(sound::output::Rate(), 44100);
     EXPECT_EQ(primary->SetFormat({1, 2, 22050, 88200, 4, 16, 0}), sound::Result::Ok);
+}
+
+// A mono track plays at its own level on both channels, not 3 dB down as a centre speaker would.
+TEST(FfmpegDecode, AMonoTrackKeepsItsLevelOnBothChannels)
+{
+    const int rate = 22050;
+    const std::vector<int16_t> tone = Tone(rate, 1, rate, 441.0, 0.5);
+    ASSERT_TRUE(music::WriteWma("mono_level.wma", tone.data(), tone.size(), 1, rate));
+    std::vector<int16_t> pcm;
+    ASSERT_EQ(music::DecodeMedia("mono_level.wma", rate, &pcm), Result::Ok);
+    double source = 0, left = 0, right = 0;
+    for (int16_t s : tone) source += double(s) * s;
+    const size_t frames = pcm.size() / 2, from = frames / 4, to = frames * 3 / 4;   // past the codec's edges
+    for (size_t i = from; i < to; ++i) {
+        left  += double(pcm[2 * i]) * pcm[2 * i];
+        right += double(pcm[2 * i + 1]) * pcm[2 * i + 1];
+    }
+    const double want = std::sqrt(source / double(tone.size()));
+    EXPECT_NEAR(std::sqrt(left / double(to - from)), want, want * 0.05);
+    EXPECT_NEAR(std::sqrt(right / double(to - from)), want, want * 0.05);
 }
