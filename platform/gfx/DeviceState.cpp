@@ -3,6 +3,16 @@
 
 namespace gfx {
 
+bool ValidImageSurface(uint32_t w, uint32_t h, Format f)
+{
+    return w != 0 && h != 0 && FormatBytesPerPixel(f) != 0;
+}
+
+bool FitsFrontBuffer(const SurfaceDesc& d, const PresentParams& p)
+{
+    return d.format == Format::A8R8G8B8 && d.width == p.backBufferWidth && d.height == p.backBufferHeight;
+}
+
 uint32_t DefaultRenderState(RenderState s, bool depthBuffer)
 {
     switch (s) {

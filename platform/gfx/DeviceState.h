@@ -13,6 +13,8 @@ uint32_t DefaultStageState(uint32_t stage, TextureStageState s);     // stage 0 
 uint32_t PrimitiveVertexCount(PrimitiveType type, uint32_t count);   // vertices a draw reads; 0 for a bad type
 bool     ValidRenderState(RenderState s);                            // inside the enum's range
 bool     ValidStageState(uint32_t stage, TextureStageState s);       // stage and state inside their ranges
+bool     ValidImageSurface(uint32_t w, uint32_t h, Format f);       // non-empty, a colour format
+bool     FitsFrontBuffer(const SurfaceDesc& d, const PresentParams& p);  // A8R8G8B8 of the back buffer's size
 
 struct DeviceState {
     uint32_t renderStates[RenderStateCount];

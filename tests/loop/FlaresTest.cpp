@@ -12,21 +12,10 @@
 #include "tests/core/LogRows.h"
 #include "tests/harness/Harness.h"
 #include "platform/gfx/Math.h"
+#include "tests/harness/DemoCampaign.h"
 #include "tools/demo/Demo.h"
 
 namespace {
-
-const demo::Output& Campaign()
-{
-    static demo::Output o;
-    static bool made = false;
-    if (!made) {
-        made = true;
-        std::string error;
-        EXPECT_TRUE(demo::MakeCampaign(&o, &error)) << error;
-    }
-    return o;
-}
 
 class Flares : public ::testing::Test {
 protected:

@@ -12,21 +12,10 @@
 #include "game/shell/WinMain.h"
 #include "platform/image/Image.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/DemoCampaign.h"
 #include "tools/demo/Demo.h"
 
 namespace {
-
-const demo::Output& Campaign()
-{
-    static demo::Output o;
-    static bool made = false;
-    if (!made) {
-        made = true;
-        std::string error;
-        EXPECT_TRUE(demo::MakeCampaign(&o, &error)) << error;
-    }
-    return o;
-}
 
 struct Picture {
     uint32_t  w = 0, h = 0;

@@ -11,24 +11,13 @@
 #include "game/world/LevelMap.h"
 #include "game/world/Lights.h"
 #include "tests/world/WorldFixture.h"
+#include "tests/harness/DemoCampaign.h"
 #include "tools/demo/Demo.h"
 #include "tools/map/MapCompiler.h"
 
 using namespace worldtest;
 
 namespace {
-
-// The campaign, made once for all tests of this file.
-const demo::Output& Campaign() {
-    static demo::Output o;
-    static bool made = false;
-    if (!made) {
-        made = true;
-        std::string error;
-        EXPECT_TRUE(demo::MakeCampaign(&o, &error)) << error;
-    }
-    return o;
-}
 
 void WriteCampaign() {
     const demo::Output& o = Campaign();

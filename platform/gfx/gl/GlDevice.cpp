@@ -998,7 +998,7 @@ Result GlDevice::CreateImageSurface(uint32_t width, uint32_t height, Format form
 {
     if (!out) return Result::InvalidCall;
     *out = nullptr;
-    if (width == 0 || height == 0 || FormatBytesPerPixel(format) == 0) return Result::InvalidCall;
+    if (!ValidImageSurface(width, height, format)) return Result::InvalidCall;
     *out = new GlSurface(this, width, height, format);
     return Result::Ok;
 }
@@ -1008,8 +1008,7 @@ Result GlDevice::GetFrontBuffer(Surface* dest)
     auto* s = static_cast<GlSurface*>(dest);
     if (!s || !s->Owned(this)) return Result::InvalidCall;
     SurfaceDesc d = s->Desc();
-    if (d.format != Format::A8R8G8B8 || d.width != params_.backBufferWidth || d.height != params_.backBufferHeight)
-        return Result::InvalidCall;
+    if (!FitsFrontBuffer(d, params_)) return Result::InvalidCall;
     MakeCurrent();
     fn.BindFramebuffer(GL_READ_FRAMEBUFFER, frontFbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -792,7 +792,7 @@ Result RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t 
 {
     if (!out) return Result::InvalidCall;
     *out = nullptr;
-    if (width == 0 || height == 0 || FormatBytesPerPixel(format) == 0) return Result::InvalidCall;
+    if (!ValidImageSurface(width, height, format)) return Result::InvalidCall;
     if (width > caps_.maxTextureWidth || height > caps_.maxTextureHeight) return Result::InvalidCall;
     if (failures.create != Result::Ok) return failures.create;
     uint32_t full = FullChain(width, height);
@@ -816,8 +816,7 @@ Result RecordingDevice::GetFrontBuffer(Surface* dest)
     auto* s = static_cast<RecSurface*>(dest);
     if (!s || !s->Owned(this)) return Result::InvalidCall;
     SurfaceDesc d = s->Desc();
-    if (d.format != Format::A8R8G8B8 || d.width != params_.backBufferWidth || d.height != params_.backBufferHeight)
-        return Result::InvalidCall;
+    if (!FitsFrontBuffer(d, params_)) return Result::InvalidCall;
     if (failures.frontBuffer != Result::Ok) return failures.frontBuffer;
     s->Fill(frontColor_);
     return Result::Ok;
