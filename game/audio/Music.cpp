@@ -1,4 +1,5 @@
 #include "game/audio/Audio.h"
+#include "game/core/Random.h"
 
 #include <cstdlib>
 
@@ -160,4 +161,4 @@ int PickLevelTrack(bool fixed, int level, int lastTrack, int (*random)())
     return n;
 }
 
-int RandomTrackDraw() { return std::rand() & 0x7FFF; }
+int RandomTrackDraw() { return Random(); }

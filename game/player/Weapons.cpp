@@ -7,6 +7,7 @@
 #include "game/core/Log.h"
 #include "game/core/Pak.h"
 #include "game/core/Settings.h"
+#include "game/core/TextReader.h"
 #include "game/input/Input.h"
 #include "game/shell/Game.h"
 
@@ -17,54 +18,9 @@ const char* const WeaponMissingMessages[MaxWeapons] = {"", "You have no flamethr
 namespace {
 
 constexpr int MaxEffectNumber = 39;                  // the effect table holds 40 definitions
-constexpr int TokenBytes = 64;
+constexpr int TokenBytes = TextReader::TokenBytes;
 
 bool SoundEnabled() { return gSettings.sound != 0 && gSettings.sound != 255; }
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0; }
-
-// Formatted reading over the entry's bytes, as "%s" and "%d" read a stream, but never past its end.
-class TextReader {
-public:
-    TextReader(const char* text, size_t size) : p_(text), end_(text + size) {}
-
-    // The next word; longer words are cut to TokenBytes - 1 characters. False at the end.
-    bool Word(char (&out)[TokenBytes])
-    {
-        while (p_ < end_ && IsSpace(*p_)) ++p_;
-        if (p_ == end_) return false;
-        int n = 0;
-        while (p_ < end_ && !IsSpace(*p_)) {
-            if (n < TokenBytes - 1) out[n++] = *p_;
-            ++p_;
-        }
-        out[n] = 0;
-        return true;
-    }
-
-    // A number as "%d" reads one: false, consuming nothing but white space, when none follows.
-    bool Number(int32_t* out)
-    {
-        while (p_ < end_ && IsSpace(*p_)) ++p_;
-        const char* q = p_;
-        bool negative = false;
-        if (q < end_ && (*q == '-' || *q == '+')) negative = *q++ == '-';
-        if (q == end_ || *q < '0' || *q > '9') return false;
-        int64_t v = 0;
-        while (q < end_ && *q >= '0' && *q <= '9') {
-            if (v < 0x80000000LL) v = v * 10 + (*q - '0');
-            ++q;
-        }
-        if (v > 0x7FFFFFFFLL) v = negative ? 0x80000000LL : 0x7FFFFFFFLL;
-        *out = int32_t(negative ? -v : v);
-        p_ = q;
-        return true;
-    }
-
-private:
-    const char* p_;
-    const char* end_;
-};
 
 void CopyName(char (&dst)[WeaponNameBytes], const char* src, const char* what)
 {

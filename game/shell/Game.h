@@ -192,7 +192,23 @@ public:
     float tableSin[SinTableSize];                    // sin(i * 0.01)
     float tableCos[SinTableSize];                    // cos(i * 0.01)
 
+    void LoadModel(int model);                       // textures, geometry and script of slot 0-29
+    void ReloadModels();                             // every loaded slot again (texture or model detail changed)
+    bool LoadLevelObjects();                         // models, scripts, objects and effect placements; true
+    bool SaveObjectState(const char* name);          // the object state file of the current objects
+    bool LoadObjectState(const char* name, bool fromArchive);  // objects and placements back; false: refused
+    bool LoadSkybox();                               // the six faces of the level's sky box
+    int  DrawSkybox();                               // triangles drawn: 12 or 0
+    int  UpdateObjects();                            // events, actions, movement, drawing; triangles drawn
+    void ReleaseObjects(bool releaseBuffers);        // model and sky box textures, geometry; buffers when asked
+
     // ==== effects =============================================================================
+    void LoadEffects();                              // particles.txt, effects.txt, buffers and atlas
+    void ReleaseEffects();                           // buffers and atlas, each when present
+    void ResetEffects();                             // every emitter and particle finished
+    bool SpawnEffect(float x, float y, float z, uint8_t effect, float vx, float vy, float vz);  // true
+    void SteerParticleDef(uint8_t particleDef, float dx, float dy, float dz, float x, float y, float z);
+    void ExplodeAt(float x, float y, float z, int32_t damage, int32_t radius);  // area damage: objects, player
 
     // ==== ui: panels, fonts, menus ============================================================
     int32_t pointerX = 0;                            // menu pointer, screen centre at start

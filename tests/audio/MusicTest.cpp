@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "game/audio/Audio.h"
+#include "game/core/Random.h"
 #include "game/core/Log.h"
 #include "game/core/Settings.h"
 #include "platform/music/SilentMusic.h"
@@ -279,7 +280,7 @@ TEST_F(MusicTest, ALevelStartRowsFromTheOldPlayerToTheFallback)
 TEST_F(MusicTest, PressingMTwiceNeverPicksTheSameTrackTwice)
 {
     for (unsigned seed : {1u, 7u, 12345u}) {
-        std::srand(seed);
+        SeedRandom(seed);
         audio.lastTrack = 4;
         int previous = audio.lastTrack;
         bool seen[8] = {};

@@ -1,0 +1,13 @@
+// Placeholder entry points of the objects subsystem so that callers can be wired before it lands;
+// the objects work replaces this file.
+#include "game/shell/Game.h"
+
+void Game::LoadModel(int) {}
+void Game::ReloadModels() {}
+bool Game::LoadLevelObjects() { return true; }
+bool Game::SaveObjectState(const char*) { return false; }
+bool Game::LoadObjectState(const char*, bool) { return false; }
+bool Game::LoadSkybox() { return false; }
+int  Game::DrawSkybox() { return 0; }
+int  Game::UpdateObjects() { return 0; }
+void Game::ReleaseObjects(bool) {}
