@@ -84,12 +84,14 @@ public:
             return Result::NotAcquired;
         if (kind_ == DeviceKind::Keyboard) {
             memcpy(data, owner_->keys_, 256);
+            owner_->pressedKeys_.ApplyTo(static_cast<uint8_t*>(data));
         } else {
             MouseState state{};
             state.x = owner_->dx_;
             state.y = owner_->dy_;
             state.z = owner_->dz_;
             memcpy(state.buttons, owner_->buttons_, 4);
+            owner_->pressedButtons_.ApplyTo(state.buttons);
             owner_->dx_ = owner_->dy_ = owner_->dz_ = 0;
             memcpy(data, &state, sizeof state);
         }
@@ -122,14 +124,22 @@ Result ScriptedInput::CreateDevice(DeviceKind kind, Device** out)
     return Result::Ok;
 }
 
-void ScriptedInput::SetKey(uint8_t code, bool down) { keys_[code] = down ? 0x80 : 0; }
+void ScriptedInput::SetKey(uint8_t code, bool down)
+{
+    if (down && !keys_[code])
+        pressedKeys_.Press(code);
+    keys_[code] = down ? 0x80 : 0;
+}
 void ScriptedInput::ReleaseAllKeys()                { memset(keys_, 0, sizeof keys_); }
 bool ScriptedInput::KeyIsSet(uint8_t code) const    { return keys_[code] != 0; }
 
 void ScriptedInput::SetButton(int button, bool down)
 {
-    if (button >= 0 && button < 4)
-        buttons_[button] = down ? 0x80 : 0;
+    if (button < 0 || button >= 4)
+        return;
+    if (down && !buttons_[button])
+        pressedButtons_.Press(button);
+    buttons_[button] = down ? 0x80 : 0;
 }
 
 void ScriptedInput::AddMouseMotion(int32_t dx, int32_t dy, int32_t wheel)

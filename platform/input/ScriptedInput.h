@@ -1,7 +1,9 @@
 // Input for tests: devices whose reads return what the test scripted for them.
 // Keys and buttons stay as set until changed; mouse motion is consumed by the next good read.
+// A key or button set down and up again between two reads reads as down once, as on the real one.
 #pragma once
 #include "platform/input/Input.h"
+#include "platform/input/PressLatch.h"
 
 namespace input {
 
@@ -62,6 +64,8 @@ private:
     Kind    kinds_[2];
     uint8_t keys_[256];
     uint8_t buttons_[4];
+    PressLatch<256> pressedKeys_;
+    PressLatch<4>   pressedButtons_;
     int32_t dx_ = 0, dy_ = 0, dz_ = 0;
 };
 

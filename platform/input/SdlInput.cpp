@@ -1,4 +1,5 @@
 #include "platform/input/SdlInput.h"
+#include "platform/input/PressLatch.h"
 #include "platform/window/Window.h"
 
 #include <SDL.h>
@@ -117,6 +118,8 @@ public:
         if (!acquired_) {
             dx_ = dy_ = dz_ = 0;
             buttons_ = 0;
+            pressedButtons_.Clear();
+            pressedKeys_.Clear();
         }
         acquired_ = true;
         lost_     = false;
@@ -171,7 +174,7 @@ private:
         SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
     }
 
-    void ReadKeyboard(uint8_t* keys) const
+    void ReadKeyboard(uint8_t* keys)
     {
         int count = 0;
         const uint8_t* state = SDL_GetKeyboardState(&count);
@@ -180,6 +183,7 @@ private:
             if (int(k.sdl) < count && state[k.sdl])
                 keys[k.code] = 0x80;
         }
+        pressedKeys_.ApplyTo(keys);
     }
 
     void ReadMouse(MouseState* out)
@@ -191,6 +195,7 @@ private:
         uint32_t buttons = buttons_.load();
         for (int i = 0; i < 4; ++i)
             m.buttons[i] = (buttons & (1u << i)) ? 0x80 : 0;
+        pressedButtons_.ApplyTo(m.buttons);
         *out = m;
     }
 
@@ -208,11 +213,19 @@ private:
             if (!own || e.window.windowID == SDL_GetWindowID(own)) {
                 focusLostSeen_ = acquired_.load();
                 buttons_ = 0;                        // releases happen elsewhere now
+                pressedButtons_.Clear();
+                pressedKeys_.Clear();
             }
             return;
         }
-        if (kind_ != DeviceKind::Mouse || !acquired_)
+        if (!acquired_)
             return;
+        if (kind_ == DeviceKind::Keyboard) {
+            uint8_t code = e.type == SDL_KEYDOWN && !e.key.repeat ? ScanCodeFromSdl(e.key.keysym.scancode) : 0;
+            if (code)
+                pressedKeys_.Press(code);
+            return;
+        }
         switch (e.type) {
         case SDL_MOUSEMOTION:
             dx_ += e.motion.xrel;
@@ -228,8 +241,10 @@ private:
             int i = ButtonIndex(e.button.button);
             if (i < 0)
                 break;
-            if (e.type == SDL_MOUSEBUTTONDOWN)
+            if (e.type == SDL_MOUSEBUTTONDOWN) {
                 buttons_ |= 1u << i;
+                pressedButtons_.Press(i);
+            }
             else
                 buttons_ &= ~(1u << i);
             break;
@@ -251,6 +266,8 @@ private:
     std::atomic<bool>     focusLostSeen_{false};
     std::atomic<int32_t>  dx_{0}, dy_{0}, dz_{0};
     std::atomic<uint32_t> buttons_{0};
+    PressLatch<256>       pressedKeys_;              // presses since the last read, so a quick
+    PressLatch<4>         pressedButtons_;           // tap between two reads is not lost
 };
 
 class SdlApi final : public Api {

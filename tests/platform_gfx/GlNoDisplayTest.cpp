@@ -59,16 +59,18 @@ TEST(FocusTracker, WindowedNeverLosesTheDevice)
     EXPECT_EQ(f.Update(false, false, true), Result::Ok);
 }
 
-TEST(PlacePicture, FullscreenKeepsTheAspectWithBlackBorders)
+TEST(PlacePicture, KeepsTheAspectWithBlackBorders)
 {
-    struct Case { uint32_t bw, bh; int32_t dw, dh; bool keep; gfx::PresentRect want; } cases[] = {
-        {1024, 768, 1920, 1080, true, {240, 0, 1680, 1080}},    // 4:3 on a wide screen: bars left and right
-        {640, 480, 1280, 1024, true, {0, 32, 1280, 992}},       // 4:3 on 5:4: bars above and below
-        {800, 600, 800, 600, true, {0, 0, 800, 600}},
-        {320, 240, 1280, 1024, false, {0, 0, 1280, 1024}},      // a window is filled
+    struct Case { uint32_t bw, bh; int32_t dw, dh; gfx::PresentRect want; } cases[] = {
+        {1024, 768, 1920, 1080, {240, 0, 1680, 1080}},    // 4:3 on a wide screen: bars left and right
+        {640, 480, 1280, 1024, {0, 32, 1280, 992}},       // 4:3 on 5:4: bars above and below
+        {1024, 768, 1280, 1024, {0, 32, 1280, 992}},
+        {800, 600, 800, 600, {0, 0, 800, 600}},
+        {640, 480, 1000, 480, {180, 0, 820, 480}},        // a window stretched by hand
+        {1024, 768, 1024, 768, {0, 0, 1024, 768}},
     };
     for (const Case& c : cases) {
-        gfx::PresentRect r = gfx::PlacePicture(c.bw, c.bh, c.dw, c.dh, c.keep);
+        gfx::PresentRect r = gfx::PlacePicture(c.bw, c.bh, c.dw, c.dh);
         EXPECT_EQ(r.x0, c.want.x0) << c.bw << "x" << c.bh << " in " << c.dw << "x" << c.dh;
         EXPECT_EQ(r.y0, c.want.y0) << c.bw << "x" << c.bh << " in " << c.dw << "x" << c.dh;
         EXPECT_EQ(r.x1, c.want.x1) << c.bw << "x" << c.bh << " in " << c.dw << "x" << c.dh;

@@ -10,10 +10,9 @@ namespace gfx {
 Api* CreateGlApi();                                  // null, with a message on stderr, when no display or GL 2.1 exists
 
 // Where Present puts the back buffer in a drawable of the given size (GL's bottom-left origin):
-// the whole drawable in a window, the largest centred picture of the same aspect in fullscreen.
+// the largest centred picture of the same aspect, in a window as in full screen.
 struct PresentRect { int32_t x0, y0, x1, y1; };
-PresentRect PlacePicture(uint32_t backWidth, uint32_t backHeight, int32_t drawableWidth, int32_t drawableHeight,
-                         bool keepAspect);
+PresentRect PlacePicture(uint32_t backWidth, uint32_t backHeight, int32_t drawableWidth, int32_t drawableHeight);
 
 // How focus drives the cooperative level of a fullscreen device: losing the focus (or being
 // minimised) after having had it loses the device; regaining it makes it resettable.

@@ -299,7 +299,7 @@ IndexBufferImpl* Impl(IndexBuffer* p) { return static_cast<IndexBufferImpl*>(p);
 // ---- device -------------------------------------------------------------------------------------
 
 GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context, const Caps& caps)
-    : window_(window), context_(context), caps_(caps)
+    : window_(window), drawable_(window), context_(context), caps_(caps)
 {
 }
 
@@ -309,7 +309,7 @@ GlDevice::~GlDevice()
     for (ResourceNode* n = resources_; n; n = n->next) n->device = nullptr;
     DestroyFramebuffers();
     if (white_) glDeleteTextures(1, &white_);
-    if (!params_.windowed) SDL_SetWindowFullscreen(window_, 0);
+    if (!params_.windowed) drawable_.SetFullscreen(false);
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
 }
@@ -379,8 +379,7 @@ Result GlDevice::Init(const PresentParams& params)
 
 void GlDevice::SetFullscreen(bool fullscreen)
 {
-    bool now = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (now != fullscreen) SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    drawable_.SetFullscreen(fullscreen);
     bool vsync = fullscreen && params_.presentationInterval != PresentInterval::Immediate;
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
 }
@@ -687,7 +686,7 @@ Result GlDevice::Reset(PresentParams* params)
     PresentParams next = *params;
     if (next.windowed && (next.backBufferWidth == 0 || next.backBufferHeight == 0)) {
         int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(window_, &w, &h);
+        drawable_.Size(&w, &h);
         if (next.backBufferWidth == 0) next.backBufferWidth = static_cast<uint32_t>(w);
         if (next.backBufferHeight == 0) next.backBufferHeight = static_cast<uint32_t>(h);
     }
@@ -737,9 +736,10 @@ Result GlDevice::Present()
     fn.BindFramebuffer(GL_DRAW_FRAMEBUFFER, frontFbo_);
     fn.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 
+    // Into the window as big as it really is now, whole and centred, black bars beside it.
     int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    PresentRect to = PlacePicture(params_.backBufferWidth, params_.backBufferHeight, dw, dh, !params_.windowed);
+    drawable_.Size(&dw, &dh);
+    PresentRect to = PlacePicture(params_.backBufferWidth, params_.backBufferHeight, dw, dh);
     fn.BindFramebuffer(GL_READ_FRAMEBUFFER, frontFbo_);
     fn.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, dw, dh);
@@ -1030,10 +1030,9 @@ Result GlDevice::ResourceManagerDiscardBytes(uint32_t) { return Result::Ok; }
 
 namespace gfx {
 
-PresentRect PlacePicture(uint32_t backWidth, uint32_t backHeight, int32_t drawableWidth, int32_t drawableHeight,
-                         bool keepAspect)
+PresentRect PlacePicture(uint32_t backWidth, uint32_t backHeight, int32_t drawableWidth, int32_t drawableHeight)
 {
-    if (!keepAspect || backWidth == 0 || backHeight == 0) return PresentRect{0, 0, drawableWidth, drawableHeight};
+    if (backWidth == 0 || backHeight == 0) return PresentRect{0, 0, drawableWidth, drawableHeight};
     int64_t w = drawableWidth, h = static_cast<int64_t>(drawableWidth) * backHeight / backWidth;
     if (h > drawableHeight) {
         h = drawableHeight;

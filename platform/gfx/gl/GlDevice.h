@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/gfx/DeviceState.h"
 #include "platform/gfx/gl/GlApi.h"
+#include "platform/gfx/gl/GlDrawable.h"
 #include "platform/gfx/gl/GlFunctions.h"
 
 namespace gfx::gl {
@@ -80,6 +81,7 @@ private:
     void   SetFullscreen(bool fullscreen);
 
     SDL_Window*   window_;
+    GlDrawable    drawable_;
     SDL_GLContext context_;
     Caps          caps_;
     PresentParams params_ = {};
