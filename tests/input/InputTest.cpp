@@ -229,12 +229,35 @@ TEST_F(InputTest, TheMouseReportsMotionAndButtons)
     ASSERT_TRUE(in->Poll());
     EXPECT_TRUE(in->MouseReleased(1));
     EXPECT_FALSE(in->MouseDown(1));
-    // Down and up between two polls: never seen.
+}
+
+TEST_F(InputTest, APressThatBeganAndEndedSinceTheLastPollIsPressedForOnePoll)
+{
+    Start();
+    ASSERT_TRUE(in->Poll());
     api.SetButton(0, true);
     api.SetButton(0, false);
+    api.SetKey(Key::Return, true);
+    api.SetKey(Key::Return, false);
     ASSERT_TRUE(in->Poll());
-    EXPECT_FALSE(in->MousePressed(0));
+    EXPECT_TRUE(in->MousePressed(0));
+    EXPECT_TRUE(in->KeyPressed(Key::Return));
+    ASSERT_TRUE(in->Poll());
+    EXPECT_TRUE(in->MouseReleased(0));
+    EXPECT_FALSE(in->MouseDown(0));
+    EXPECT_FALSE(in->KeyDown(Key::Return));
+    ASSERT_TRUE(in->Poll());
     EXPECT_FALSE(in->MouseReleased(0));
+    EXPECT_FALSE(in->MousePressed(0));
+
+    // Released and pressed again between two polls while held: still held, no new press.
+    api.SetKey(Key::Space, true);
+    ASSERT_TRUE(in->Poll());
+    api.SetKey(Key::Space, false);
+    api.SetKey(Key::Space, true);
+    ASSERT_TRUE(in->Poll());
+    EXPECT_TRUE(in->KeyDown(Key::Space));
+    EXPECT_FALSE(in->KeyPressed(Key::Space));
 }
 
 TEST_F(InputTest, AFailedMouseReadFailsThePollButKeepsTheKeys)

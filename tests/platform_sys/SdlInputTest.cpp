@@ -188,13 +188,42 @@ TEST_F(SdlInputFixture, ButtonsAreHeldStates)
     m = ReadMouse();
     EXPECT_EQ(m.buttons[0], 0x80);                   // still held
     Button(SDL_BUTTON_LEFT, false);
-    Button(SDL_BUTTON_RIGHT, true);                  // a click that came and went between reads
-    Button(SDL_BUTTON_RIGHT, false);
     Button(SDL_BUTTON_MIDDLE, true);
     m = ReadMouse();
     EXPECT_EQ(m.buttons[0], 0);
-    EXPECT_EQ(m.buttons[1], 0);
     EXPECT_EQ(m.buttons[2], 0x80);
+}
+
+TEST_F(SdlInputFixture, APressThatCameAndWentBetweenReadsReadsAsDownOnce)
+{
+    ASSERT_EQ(mouse->Acquire(), Result::Ok);
+    ASSERT_EQ(keyboard->Acquire(), Result::Ok);
+    uint8_t keys[256];
+    ASSERT_EQ(keyboard->GetDeviceState(256, keys), Result::Ok);
+    ReadMouse();
+    Button(SDL_BUTTON_RIGHT, true);                  // a click quicker than a frame
+    Button(SDL_BUTTON_RIGHT, false);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    Push(e);
+    e.type = SDL_KEYUP;
+    Push(e);
+    e.type = SDL_KEYDOWN;                            // a repeat is no new press
+    e.key.repeat = 1;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
+    Push(e);
+    ASSERT_EQ(keyboard->GetDeviceState(256, keys), Result::Ok);
+    input::MouseState m = ReadMouse();
+    EXPECT_EQ(m.buttons[1], 0x80);
+    EXPECT_EQ(m.buttons[0], 0);
+    EXPECT_EQ(keys[Key::Escape], 0x80);
+    EXPECT_EQ(keys[Key::A], 0);
+    // The next read has it up again: the release follows.
+    ASSERT_EQ(keyboard->GetDeviceState(256, keys), Result::Ok);
+    m = ReadMouse();
+    EXPECT_EQ(m.buttons[1], 0);
+    EXPECT_EQ(keys[Key::Escape], 0);
 }
 
 TEST_F(SdlInputFixture, LosingTheFocusLosesTheDevices)
