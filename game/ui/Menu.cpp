@@ -461,8 +461,12 @@ bool Game::OptionsClick(int item)
         gSettings.effects = gSettings.effects >= 2 ? 1 : static_cast<uint8_t>(gSettings.effects + 1);
         break;
     case 7:
-        if (scores.name[0] == '\0') mode = 1;
-        else SubmitScores(scores, platform.system);
+        if (scores.name[0] == '\0') {
+            std::memcpy(menu.nameBefore, scores.name, sizeof menu.nameBefore);
+            mode = 1;
+        } else {
+            SubmitScores(scores, platform.system);
+        }
         break;
     case 8:
         if (BaseMode(mode) == 11) {
@@ -522,6 +526,8 @@ void Game::NameEntry()
         SaveScores(scores);
         mode = 11;
     } else if (input->KeyPressed(Escape)) {
-        mode = 11;                                   // a way out without a name
+        // A way out: what was typed is dropped, so no short name is sent or stored later.
+        std::memcpy(scores.name, menu.nameBefore, sizeof scores.name);
+        mode = 11;
     }
 }

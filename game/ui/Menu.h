@@ -78,6 +78,7 @@ struct MenuState {
 
     int32_t pendingWidth = 640, pendingHeight = 480; // options screen
     bool    displayChanged = false;
+    char    nameBefore[ScoreNameBytes] = {};         // the name as the name entry found it, for Escape
 
     CreditsLine* credits = nullptr;                  // MaxCreditsLines entries between Load and FreeCredits
     int          creditsCount = 0;

@@ -843,7 +843,7 @@ TEST(MenuDrawing, FadeLevels)
 
 namespace {
 
-TEST(NameEntry, EscapeLeavesWithoutAName)
+TEST(NameEntry, EscapeLeavesWithTheNameAsItWas)
 {
     MenuRig rig;
     ASSERT_TRUE(rig.Ok());
@@ -851,10 +851,17 @@ TEST(NameEntry, EscapeLeavesWithoutAName)
     rig.ClickAt(100, OptionRow(7));
     ASSERT_EQ(rig.game->mode, 1);
     rig.Press(key::A);
+    rig.Press(key::B);
+    ASSERT_STREQ(rig.game->scores.name, "ab");
     rig.Press(key::Escape);
     EXPECT_EQ(rig.game->mode, 11);
+    EXPECT_STREQ(rig.game->scores.name, "");
     EXPECT_TRUE(rig.h.system.urls.empty());
     EXPECT_FALSE(rig.h.Exists("data/scores.dat"));
+    // The submission item asks for a name again instead of sending the two letters.
+    rig.ClickAt(100, OptionRow(7));
+    EXPECT_EQ(rig.game->mode, 1);
+    EXPECT_TRUE(rig.h.system.urls.empty());
 }
 
 TEST(Ending, TheCreditsAfterItLeadToTheLevelSelect)
