@@ -270,6 +270,12 @@ bool Game::InitDirect3D(window::Window* targetWindow)
     return true;
 }
 
+gfx::Viewport Game::FullScreenViewport() const
+{
+    return gfx::Viewport{0, 0, static_cast<uint32_t>(StoredScreenWidth()), static_cast<uint32_t>(StoredScreenHeight()),
+                         0.0f, 1.0f};
+}
+
 void Game::SetLetterboxViewport()
 {
     // In back-buffer pixels: the 320 x 240 setting gets its quarter of the 640 x 480 layout.

@@ -157,9 +157,7 @@ void Game::ProjectToScreen(float x, float y, float z, float* sx, float* sy) cons
 void Game::ClearLetterbox()
 {
     if (gSettings.clear == 2 || (gSettings.clear == 1 && stats.frameCounter == 1)) {
-        gfx::Viewport full = {0, 0, static_cast<uint32_t>(StoredScreenWidth()),
-                              static_cast<uint32_t>(StoredScreenHeight()), 0.0f, 1.0f};
-        device->SetViewport(full);
+        device->SetViewport(FullScreenViewport());
         device->ClearTarget(gfx::Clear::Target, 0xFF000000u, 1.0f);
         device->SetViewport(viewport);
     }
@@ -222,9 +220,7 @@ void Game::RenderFrame()
         pe.ResetPanelTransform();
 
         // The HUD owns the whole screen: its bar and texts sit in the black band below the picture.
-        gfx::Viewport full = {0, 0, static_cast<uint32_t>(StoredScreenWidth()),
-                              static_cast<uint32_t>(StoredScreenHeight()), 0.0f, 1.0f};
-        device->SetViewport(full);
+        device->SetViewport(FullScreenViewport());
         DrawHud();
         device->SetViewport(viewport);
     }

@@ -127,13 +127,10 @@ void Game::DrawLoadingScreen(int step, const char* caption)
     if (mode % 20 == PlayingMode && nextMode % 20 == PlayingMode) return;   // a restart after death, any phase
     if (!device) return;
 
-    if (gSettings.clear == 2) {
-        gfx::Viewport full = {0, 0, static_cast<uint32_t>(StoredScreenWidth()),
-                              static_cast<uint32_t>(StoredScreenHeight()), 0.0f, 1.0f};
-        device->SetViewport(full);
-        device->ClearTarget(gfx::Clear::Target, 0xFF000000u, 1.0f);
-        device->SetViewport(viewport);
-    }
+    // A 2D screen like the menus and the shop before it: laid out over the whole screen, so the
+    // picture does not jump between them. The play frames get the letterbox band back after it.
+    device->SetViewport(FullScreenViewport());
+    if (gSettings.clear == 2) device->ClearTarget(gfx::Clear::Target, 0xFF000000u, 1.0f);
     device->BeginScene();
     if (menu.panels) {
         PanelEngine& pe = *menu.panels;
@@ -156,6 +153,7 @@ void Game::DrawLoadingScreen(int step, const char* caption)
     }
     device->EndScene();
     device->Present();
+    device->SetViewport(viewport);
 }
 
 void Game::BeginFrame()

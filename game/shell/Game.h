@@ -111,6 +111,7 @@ public:
     bool        ChooseDepthFormat();                    // depth format into the present params, with its rows
     void        ReportCaps(const gfx::AdapterIdentifier& id, const gfx::Caps& caps);  // the capability rows
     void        SetLetterboxViewport();                 // 16:9 band centred vertically
+    gfx::Viewport FullScreenViewport() const;           // the whole back buffer: 2D screens, bars
 
     gfx::Api*          d3d    = nullptr;             // the platform's api while in use
     gfx::Device*       device = nullptr;             // owned

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,7 @@ struct Picture {
     }
 };
 
-TEST(LoadingScreenGl, TheBackgroundAndTheTextsInTheLetterbox)
+TEST(LoadingScreenGl, TheBackgroundAndTheTextsOverTheWholeScreen)
 {
     harness::Harness h(RigOptions(true));
     ASSERT_TRUE(h.Ready()) << "no OpenGL display";
@@ -144,19 +145,19 @@ TEST(LoadingScreenGl, TheBackgroundAndTheTextsInTheLetterbox)
     ASSERT_EQ(p.w, 640u);
     ASSERT_EQ(p.h, 480u);
 
-    // The 640 x 360 band at y 60; layout y maps to 60 + y * 0.75.
-    for (uint32_t x : {10u, 320u, 630u}) {
-        EXPECT_EQ(p.At(x, 30), 0u) << x;               // the bars were cleared to black
-        EXPECT_EQ(p.At(x, 450), 0u) << x;
+    std::ofstream(TORV_BINARY_DIR "/tests/shell/loading_gl.bmp", std::ios::binary) << bmp;
+
+    // Over the whole screen, as the shop before it and the menus: layout y is screen y.
+    for (uint32_t y : {10u, 470u}) {
+        EXPECT_TRUE(p.Near(200, y, 30, 60, 120)) << std::hex << p.At(200, y);   // menuback1 on the left
+        EXPECT_TRUE(p.Near(500, y, 120, 60, 30)) << std::hex << p.At(500, y);   // menuback2 on the right
     }
-    EXPECT_TRUE(p.Near(200, 200, 30, 60, 120)) << std::hex << p.At(200, 200);   // menuback1 on the left
-    EXPECT_TRUE(p.Near(500, 200, 120, 60, 30)) << std::hex << p.At(500, 200);   // menuback2 on the right
-    EXPECT_GT(p.Light(50, 96, 140, 112), 40);          // "New Game" at layout (50, 50)
-    EXPECT_GT(p.Light(50, 119, 130, 135), 30);         // "Level 1" at (50, 80)
-    EXPECT_GT(p.Light(50, 240, 230, 256), 60);         // "Loading Game....." at (50, h - 240)
-    EXPECT_GT(p.Light(50, 270, 130, 278, 120), 20);    // the caption, half size, at (50, h - 200)
-    EXPECT_EQ(p.Light(330, 96, 630, 300), 0);          // nothing on the right half
-    EXPECT_EQ(p.Light(150, 200, 300, 230), 0);         // nor between the texts
+    EXPECT_GT(p.Light(50, 50, 140, 72), 40);           // "New Game" at layout (50, 50)
+    EXPECT_GT(p.Light(50, 80, 130, 102), 30);          // "Level 1" at (50, 80)
+    EXPECT_GT(p.Light(50, 240, 230, 262), 60);         // "Loading Game....." at (50, h - 240)
+    EXPECT_GT(p.Light(50, 280, 130, 292, 120), 20);    // the caption, half size, at (50, h - 200)
+    EXPECT_EQ(p.Light(330, 50, 630, 300), 0);          // nothing on the right half
+    EXPECT_EQ(p.Light(150, 150, 300, 230), 0);         // nor between the texts
 }
 
 } // namespace

@@ -346,13 +346,16 @@ TEST_F(LevelTest, TheLoadingScreen)
     for (size_t i = 0; i < d->CallCount(); ++i) kinds.push_back(d->Call(i).kind);
     using K = gfx::CallKind;
     ASSERT_GE(kinds.size(), 6u);                      // the drawing in between: LoadingScreenTest
-    EXPECT_EQ(std::vector<K>(kinds.begin(), kinds.begin() + 4),
-              (std::vector<K>{K::SetViewport, K::ClearTarget, K::SetViewport, K::BeginScene}));
-    EXPECT_EQ(std::vector<K>(kinds.end() - 2, kinds.end()), (std::vector<K>{K::EndScene, K::Present}));
+    // Drawn over the whole screen like the menus and the shop; the letterbox back for play after it.
+    EXPECT_EQ(std::vector<K>(kinds.begin(), kinds.begin() + 3),
+              (std::vector<K>{K::SetViewport, K::ClearTarget, K::BeginScene}));
+    EXPECT_EQ(std::vector<K>(kinds.end() - 3, kinds.end()), (std::vector<K>{K::EndScene, K::Present, K::SetViewport}));
+    EXPECT_EQ(d->Call(0).args[1], 0u);
     EXPECT_EQ(d->Call(0).args[2], 1024u);
     EXPECT_EQ(d->Call(0).args[3], 768u);
     EXPECT_EQ(d->Call(1).args[1], 0xFF000000u);
-    EXPECT_EQ(d->Call(2).args[1], 96u);               // back to the letterbox
+    EXPECT_EQ(d->Call(d->CallCount() - 1).args[1], 96u);
+    EXPECT_EQ(d->Call(d->CallCount() - 1).args[3], 576u);
 
     d->ClearCalls();
     gSettings.clear = 1;

@@ -322,13 +322,14 @@ TEST_F(MenuRender, LoadingScreen)
     }
     EXPECT_TRUE(Near(s.At(20, 200), 30, 60, 120)) << Str(s.At(20, 200));
     EXPECT_TRUE(Near(s.At(600, 200), 120, 60, 30)) << Str(s.At(600, 200));
-    // drawn in the letterbox band (640 x 360 from line 60): a layout row y is screen row 60 + 0.75 y
-    EXPECT_GT(s.Brightest(50, 99, 62, 110), Lit);    // "New Game" at 50
-    EXPECT_GT(s.Brightest(50, 121, 62, 133), Lit);   // "Level 3" at 80
-    EXPECT_GT(s.Brightest(50, 241, 62, 253), Lit);   // "Loading Game....." at 240
-    EXPECT_GT(s.Brightest(50, 270, 58, 274), 380);   // the caption at 280, half size (filtered)
+    // Over the whole screen like the shop it follows: a layout row y is screen row y.
+    EXPECT_GT(s.Brightest(50, 52, 62, 70), Lit);     // "New Game" at 50
+    EXPECT_GT(s.Brightest(50, 82, 62, 100), Lit);    // "Level 3" at 80
+    EXPECT_GT(s.Brightest(50, 242, 62, 260), Lit);   // "Loading Game....." at 240
+    EXPECT_GT(s.Brightest(50, 281, 58, 290), 380);   // the caption at 280, half size (filtered)
     EXPECT_LT(s.Brightest(50, 300, 62, 320), 400);
-    EXPECT_TRUE(Near(s.At(20, 30), 0, 0, 0, 3)) << Str(s.At(20, 30));   // above the band
+    EXPECT_TRUE(Near(s.At(20, 30), 30, 60, 120)) << Str(s.At(20, 30));   // the background to the top
+    EXPECT_TRUE(Near(s.At(600, 470), 120, 60, 30)) << Str(s.At(600, 470));
 }
 
 } // namespace
