@@ -9,7 +9,6 @@
 namespace {
 
 uint8_t SoundSetting() { return gSettings.sound; }
-bool    SoundOn() { return SoundSetting() != 0 && SoundSetting() != 255; }
 
 // Reads bytes from the archive into a locked region; what the stream lacks stays silent.
 void ReadRegion(FILE* pak, void* region, uint32_t bytes, uint8_t silence)
@@ -125,6 +124,8 @@ bool Sound::IsSoundPlaying()
     return (status & sound::Status::Playing) != 0;
 }
 
+bool SoundOn() { return SoundSetting() != 0 && SoundSetting() != 255; }
+
 bool InitSound(AudioState& audio)
 {
     if (SoundSetting() == 255) return true;
@@ -144,8 +145,12 @@ bool InitSound(AudioState& audio)
         return false;
     };
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Vytvareni DirectSound...");
-    if (!audio.soundApi || audio.soundApi->CreateDevice(&audio.device) != sound::Result::Ok || !audio.device)
+    if (!audio.soundApi || audio.soundApi->CreateDevice(&audio.device) != sound::Result::Ok || !audio.device) {
+        // The sound and music rows that follow each blame their own file; this row gives the cause.
+        const char* why = audio.soundApi ? audio.soundApi->FailureReason() : "";
+        LogWarning("Zvukove zarizeni nelze otevrit (%s) - hra pobezi bez zvuku.", why && *why ? why : "neznamy duvod");
         return fail();
+    }
     LogInfo("&nbsp;&nbsp;&nbsp;&nbsp;Nastavit cooperative level...");
     if (audio.device->SetCooperativeLevel(audio.window, sound::Coop::Priority) != sound::Result::Ok)
         return fail();

@@ -167,14 +167,25 @@ void Game::LoadWeapons()
         menu.shop[i].price = list.items[i].price;
     }
     if (currentWeapon >= MaxWeapons) currentWeapon = 0;
+    LoadWeaponSounds();
+}
 
+void Game::LoadWeaponSounds()
+{
     for (int i = 0; i < weaponCount; ++i) {
+        delete audio.weapon[i];
         audio.weapon[i] = new Sound;
         char name[16];
         std::snprintf(name, sizeof name, "zbran%d.wav", i + 1);
-        // Without a sound device the weapon stays silent.
+        // Without a sound device the weapon stays silent until one comes up (StartSoundLate).
         if (audio.device || gSettings.sound == 255) audio.weapon[i]->LoadSound(name, audio.device);
     }
+}
+
+void Game::StartSoundLate()
+{
+    if (!SoundOn() || audio.device || audio.initTried) return;
+    if (InitSound(audio)) LoadWeaponSounds();
 }
 
 Sound* Game::WeaponSound(int weapon) const

@@ -32,7 +32,6 @@ Game::Game(const Platform& machine) : platform(machine)
 }
 
 namespace {
-bool SoundOn() { return gSettings.sound != 0 && gSettings.sound != 255; }
 bool MusicOn() { return gSettings.music != 0 && gSettings.music != 255; }
 }
 
@@ -96,6 +95,7 @@ bool Game::InitLevel()
 
     if (SoundOn() && !audio.soundsLoaded) {
         DrawLoadingScreen(2, "Sounds");
+        StartSoundLate();
         LoadSounds(audio);
     }
 

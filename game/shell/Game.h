@@ -173,6 +173,7 @@ public:
 
     // ==== weapons =============================================================================
     void LoadWeapons();                              // zbrane.txt from data\data.pak, weapon sounds, prices
+    void LoadWeaponSounds();                         // "zbran%d.wav" for the weapons of the list
     void SelectWeapon(int weapon);                   // keys 1-5: 0-4, or the message when not owned
     void WeaponKeys();                               // keys 1-5 pressed, with the console closed
     void UpdateWeapon();                             // recoil offset and firing, once per step
@@ -234,6 +235,8 @@ public:
     void SetMenu2D();                                // 2D projection of the screen size, no depth test
 
     // ==== audio: sounds and music =============================================================
+    // Sound switched on after the start: the device now, and the weapon sounds loaded into it.
+    void       StartSoundLate();
     AudioState audio;                                // sound device, sound table, music player, last track
 
     // ==== scores ==============================================================================

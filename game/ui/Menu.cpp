@@ -421,6 +421,7 @@ bool Game::OptionsClick(int item)
     case 1:
         if (gSettings.sound != 255) {
             gSettings.sound = StepVolume(gSettings.sound);
+            StartSoundLate();
             PlayIfOn(audio.weapon[0], false, 100, 50);
         }
         break;

@@ -19,6 +19,7 @@ int        rate  = DefaultRate;
 int        allocated = 0;                          // SDL_mixer channels allocated
 bool       channelUsed[MaxChannels] = {};
 int        channelsInUse = 0;
+char       lastError[256] = "";
 std::mutex streamLock;                             // guards streams against the audio thread
 Stream     streams[MaxStreams] = {};
 int        streamCount = 0;
@@ -34,7 +35,8 @@ void SDLCALL MixStreams(void*, Uint8* stream, int len)
 bool Open(int wanted)
 {
     if (Mix_OpenAudioDevice(wanted, AUDIO_S16SYS, 2, ChunkFrames, nullptr, 0) != 0) {
-        std::fprintf(stderr, "sound: cannot open the audio device: %s\n", Mix_GetError());
+        std::snprintf(lastError, sizeof lastError, "%s", Mix_GetError());
+        std::fprintf(stderr, "sound: cannot open the audio device: %s\n", lastError);
         return false;
     }
     rate = wanted;
@@ -52,7 +54,8 @@ bool Acquire()
         return true;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "sound: no audio driver: %s\n", SDL_GetError());
+        std::snprintf(lastError, sizeof lastError, "%s", SDL_GetError());
+        std::fprintf(stderr, "sound: no audio driver: %s\n", lastError);
         return false;
     }
     if (!Open(rate)) {
@@ -73,6 +76,8 @@ void Release()
 }
 
 int Rate() { return rate; }
+
+const char* LastError() { return lastError; }
 
 bool Reopen(int wanted)
 {

@@ -15,6 +15,7 @@ constexpr int MaxStreams  = 8;
 using StreamFn = void (*)(void* user, int16_t* mix, int frames);
 
 bool Acquire();                                   // false with a message on stderr when no device opens
+const char* LastError();                          // why the last Acquire failed, "" before any failure
 void Release();
 int  Rate();                                      // frames a second of the open device
 bool Reopen(int rate);                            // only while no channel and no stream is in use

@@ -305,6 +305,7 @@ public:
         *out = new MixerDevice;
         return Result::Ok;
     }
+    const char* FailureReason() const override { return output::LastError(); }
 };
 
 } // namespace

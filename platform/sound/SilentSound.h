@@ -77,7 +77,10 @@ public:
     SilentDevice* Current() const { return current; }   // the last device created, null once deleted
     int           DevicesCreated() const { return created; }
 
-    Result failCreateDevice = Result::Ok;                // set to act as a machine without sound
+    const char* FailureReason() const override { return failReason; }
+
+    Result      failCreateDevice = Result::Ok;           // set to act as a machine without sound
+    const char* failReason = "no audio device";          // what FailureReason says then
 
 private:
     friend class SilentDevice;

@@ -81,6 +81,7 @@ class Api {
 public:
     virtual ~Api() = default;
     virtual Result CreateDevice(Device** out) = 0;   // the default output; caller deletes
+    virtual const char* FailureReason() const = 0;   // why the last CreateDevice failed, in words
 };
 
 // The exact laws the backends use to turn the two values into channel gains.

@@ -41,6 +41,7 @@ protected:
         for (const char* n : kNamed) entries.push_back({n, MakeWav(1, 22050, 16, Pcm16({1, 2, 3, 4}))});
         entries.push_back({"ef1.wav", MakeWav(1, 22050, 16, Pcm16({5, 6}))});
         entries.push_back({"ef2.wav", MakeWav(2, 11025, 8, Bytes(8, 0x80))});
+        entries.push_back({"zbran1.wav", MakeWav(1, 22050, 16, Pcm16({7, 8}))});
         Bytes pak = MakePak(entries);
         ASSERT_TRUE(h.WriteFile("data/sounds.pak", pak.data(), pak.size()));
         std::vector<int16_t> pcm(4096, 0);
@@ -154,6 +155,28 @@ TEST_F(GameAudio, SoundSwitchedOnAfterAStartWithoutItComesWithTheNextLevelStart)
     ASSERT_NE(game->audio.jump->buffer, nullptr);
     PlayIfOn(game->audio.jump);
     EXPECT_TRUE(game->audio.jump->IsSoundPlaying());
+}
+
+TEST_F(GameAudio, SoundSwitchedOnAfterTheStartLoadsTheWeaponSoundsWhenTheDeviceComesUp)
+{
+    for (bool atLevelStart : {true, false}) {
+        Start(0, 0);
+        game->weaponCount = 1;                       // the weapon list, read while sound was off
+        game->LoadWeaponSounds();
+        ASSERT_NE(game->WeaponSound(0), nullptr);
+        EXPECT_EQ(game->WeaponSound(0)->buffer, nullptr);
+
+        const int devices = h.sound->DevicesCreated();
+        gSettings.sound = 40;                        // the options screen
+        if (atLevelStart) ASSERT_TRUE(game->InitLevel());
+        else game->StartSoundLate();                 // the volume item itself, for its sample
+        EXPECT_EQ(h.sound->DevicesCreated(), devices + 1) << atLevelStart;
+        ASSERT_NE(game->WeaponSound(0)->buffer, nullptr) << atLevelStart;
+        PlayIfOn(game->WeaponSound(0));
+        EXPECT_TRUE(game->WeaponSound(0)->IsSoundPlaying()) << atLevelStart;
+        TearDown();
+        game = nullptr;
+    }
 }
 
 TEST_F(GameAudio, ForbiddenSoundAndMusicCreateNothingAtAll)

@@ -98,11 +98,15 @@ TEST_F(SoundTest, InitSoundCreatesThePrimaryBufferWithItsRows)
 TEST_F(SoundTest, InitSoundWithoutADeviceFailsAtOnceAndLeavesNothing)
 {
     api->failCreateDevice = sound::Result::NoDriver;
+    api->failReason = "Audio target 'pulse' not available";
     EXPECT_FALSE(InitSound(audio));
     EXPECT_EQ(audio.device, nullptr);
     EXPECT_EQ(audio.primary, nullptr);
-    EXPECT_EQ(LogRows(), (std::vector<std::string>{Info("Inicializace DirectSound..."),
-                                                   Info(Indent + "Vytvareni DirectSound...")}));
+    // One row with the cause, before the rows of every sound that cannot be made.
+    EXPECT_EQ(LogRows(), (std::vector<std::string>{
+                             Info("Inicializace DirectSound..."), Info(Indent + "Vytvareni DirectSound..."),
+                             Warning("Zvukove zarizeni nelze otevrit (Audio target 'pulse' not available) - "
+                                     "hra pobezi bez zvuku.")}));
     // Later loads fail, and the sound stays silent.
     Archive({{"jump.wav", kWav}});
     Sound s;
