@@ -3,10 +3,13 @@
 #include <cstdio>
 
 #include "tools/demo/Demo.h"
+#include "tools/formats/Options.h"
 
 int main(int argc, char** argv) {
+    constexpr const char* usage = "usage: torvdemo OUT   (writes the demo campaign into the folder OUT)\n";
+    if (int code = fmt::HelpOrUnknownOption(argc, argv, usage); code >= 0) return code;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: torvdemo OUT\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     auto t0 = std::chrono::steady_clock::now();

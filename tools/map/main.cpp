@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "tools/formats/Options.h"
 #include "tools/map/MapCompiler.h"
 
 int main(int argc, char** argv) {
+    constexpr const char* usage = "usage: torvmap SOURCE OUTDIR LEVEL STAGE\n";
+    if (int code = fmt::HelpOrUnknownOption(argc, argv, usage); code >= 0) return code;
     if (argc != 5) {
-        std::fprintf(stderr, "usage: torvmap SOURCE OUTDIR LEVEL STAGE\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     int level = std::atoi(argv[3]), stage = std::atoi(argv[4]);

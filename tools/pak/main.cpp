@@ -5,18 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "tools/formats/Options.h"
 #include "tools/formats/Pak.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* UsageText =
+    "usage: torvpak list ARCHIVE\n"
+    "       torvpak extract ARCHIVE OUTDIR [NAME...]\n"
+    "       torvpak add ARCHIVE FILE...        (adds, or replaces an entry of the same name)\n"
+    "       torvpak create ARCHIVE FOLDER      (every file of the folder, sorted by name)\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: torvpak list ARCHIVE\n"
-                 "       torvpak extract ARCHIVE OUTDIR [NAME...]\n"
-                 "       torvpak add ARCHIVE FILE...        (adds, or replaces an entry of the same name)\n"
-                 "       torvpak create ARCHIVE FOLDER      (every file of the folder, sorted by name)\n");
+    std::fputs(UsageText, stderr);
     return 2;
 }
 
@@ -135,6 +138,7 @@ int Create(const std::string& archive, const std::string& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (int code = fmt::HelpOrUnknownOption(argc, argv, UsageText); code >= 0) return code;
     std::vector<std::string> a(argv + 1, argv + argc);
     if (a.size() == 2 && a[0] == "list") return List(a[1]);
     if (a.size() >= 3 && a[0] == "extract") return Extract(a[1], a[2], {a.begin() + 3, a.end()});

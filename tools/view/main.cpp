@@ -22,6 +22,7 @@
 #include "platform/input/SdlInput.h"
 #include "platform/system/System.h"
 #include "platform/window/SdlWindow.h"
+#include "tools/formats/Options.h"
 #include "tools/view/ViewText.h"
 
 namespace fs = std::filesystem;
@@ -90,6 +91,7 @@ void SetCamera(gfx::Device* device, const Camera& cam)
 
 int main(int argc, char** argv)
 {
+    if (int code = fmt::HelpOrUnknownOption(argc, argv, Usage, {"--shot"}); code >= 0) return code;
     int level = 0, stage = 0;
     const char* shot = nullptr;
     if (argc == 6 && std::string(argv[4]) == "--shot") shot = argv[5];
@@ -191,8 +193,11 @@ int main(int argc, char** argv)
                 cam.z += double(speed * (f.z * fwd - std::sin(cam.yaw) * side));
 
                 gfx::Device* dev = game.device;
-                dev->SetViewport(game.viewport);
+                // The whole screen is cleared, the bar above the picture with the status line in it too.
+                const gfx::Viewport full = game.FullScreenViewport();
+                dev->SetViewport(full);
                 dev->ClearTarget(gfx::Clear::Target | gfx::Clear::ZBuffer, 0xFF000000u, 1.0f);
+                dev->SetViewport(game.viewport);
                 dev->BeginScene();
                 SetCamera(dev, cam);
                 map.currentLeaf = map.bsp->LocateLeaf(float(cam.x), float(cam.y), float(cam.z));
@@ -200,7 +205,6 @@ int main(int argc, char** argv)
                 uint32_t triangles = map.RenderLevelMap(cam.x, cam.y, cam.z);
                 // The line goes into the black bar above the picture.
                 const uint32_t w = uint32_t(gSettings.width), h = uint32_t(gSettings.height);
-                gfx::Viewport full = {0, 0, w, h, 0, 1};
                 dev->SetViewport(full);
                 std::snprintf(line, sizeof line, "%d fps  leaf %d  polygons %u/%u  triangles %u  [%d, %d, %d]", fps,
                               int(map.currentLeaf), map.polygonsDrawn, map.polygonsTested, triangles, int(cam.x),
