@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "tools/demo/Demo.h"
 
@@ -122,6 +123,21 @@ void AddTga(std::vector<fmt::PakEntry>* pak, const std::string& name, const fmt:
     pak->push_back({name, std::move(b)});
 }
 
+// The two halves of one picture, for the screens that lay a pair side by side: made as one, they
+// meet at the centre without a seam.
+void SplitHalves(const fmt::Image& whole, fmt::Image* left, fmt::Image* right) {
+    const int half = whole.width / 2;
+    *left = fmt::Image(half, whole.height);
+    *right = fmt::Image(half, whole.height);
+    for (int y = 0; y < whole.height; ++y)
+        for (int x = 0; x < half; ++x) {
+            const uint8_t* a = whole.At(x, y);
+            const uint8_t* b = whole.At(x + half, y);
+            left->Set(x, y, a[0], a[1], a[2]);
+            right->Set(x, y, b[0], b[1], b[2]);
+        }
+}
+
 const uint8_t kWhite[3] = {255, 255, 255};
 
 void Centered(const Typeface& f, fmt::Image* img, const std::u32string& text, int px, int y, const uint8_t rgb[3]) {
@@ -175,21 +191,27 @@ int Typeface::Measure(const std::u32string& text, int px) const {
     return w;
 }
 
-void Typeface::BuildFont(int px, int cellHeight, fmt::Image* img, fmt::GlyphTable* table, int* missing) const {
+void Typeface::BuildFont(int px, int cellHeight, fmt::Image* img, fmt::GlyphTable* table, int* missing,
+                         const char* large, int largePx) const {
     FT_Face face = static_cast<FT_Face>(face_);
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(px));
+    const bool hasLarge = large && *large && largePx > 0;
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(hasLarge ? largePx : px));
     *img = fmt::Image(256, 256);
     Fill(img, 0, 0, 0);
     *table = fmt::GlyphTable{};
     table->height = cellHeight;
     int ascent = int(face->size->metrics.ascender >> 6);
+    if (hasLarge) ascent = cellHeight - 3;           // digits have no descent: the baseline near the bottom
     int x = 0, y = 0;
     *missing = 0;
     // Printable ASCII first, then the Czech letters, then whatever else cp1250 has above 127.
     static const int czech[] = {0x8A, 0x8D, 0x8E, 0x9A, 0x9D, 0x9E, 0xC1, 0xC8, 0xC9, 0xCC, 0xCD, 0xCF, 0xD2, 0xD3, 0xD8,
                                 0xD9, 0xDA, 0xDD, 0xE1, 0xE8, 0xE9, 0xEC, 0xED, 0xEF, 0xF2, 0xF3, 0xF8, 0xF9, 0xFA, 0xFD};
     std::vector<int> order;
-    for (int c = 32; c < 127; ++c) order.push_back(c);
+    if (hasLarge)                                    // the large ones first, so they surely fit
+        for (const char* c = large; *c; ++c) order.push_back(static_cast<unsigned char>(*c));
+    for (int c = 32; c < 127; ++c)
+        if (std::find(order.begin(), order.end(), c) == order.end()) order.push_back(c);
     for (int c : czech) order.push_back(c);
     for (int c = 128; c < 256; ++c)
         if (std::find(std::begin(czech), std::end(czech), c) == std::end(czech)) order.push_back(c);
@@ -197,6 +219,8 @@ void Typeface::BuildFont(int px, int cellHeight, fmt::Image* img, fmt::GlyphTabl
         std::string byte(1, char(code));
         char32_t u = Cp1250ToUtf32(byte)[0];
         if (u == 0) continue;
+        const bool big = hasLarge && code < 128 && std::strchr(large, code) != nullptr;
+        FT_Set_Pixel_Sizes(face, 0, FT_UInt(big ? largePx : px));
         if (FT_Load_Char(face, FT_ULong(u), FT_LOAD_RENDER)) continue;
         FT_GlyphSlot g = face->glyph;
         int adv = std::max(1, int(g->advance.x >> 6));
@@ -293,7 +317,11 @@ bool MakeArt(const Typeface& sans, const Typeface& bold, Output* out, std::strin
         fmt::Image img;
         fmt::GlyphTable table;
         int missing = 0;
-        (f == 0 ? sans : bold).BuildFont(f == 0 ? 15 : 21, f == 0 ? 18 : 25, &img, &table, &missing);
+        // Sized for 640 x 480, where the smallest texts are the normal font at half size (the
+        // shop's item names, the loading caption) and the big font at a quarter (the shop's
+        // prices). The big font only ever shows numbers, so its digits get the room.
+        if (f == 0) sans.BuildFont(NormalFontPx, NormalFontCell, &img, &table, &missing);
+        else bold.BuildFont(BigFontPx, BigFontCell, &img, &table, &missing, BigFontLarge, BigFontLargePx);
         AddBmp(&out->objects, fontNames[f][0], img);
         fmt::Bytes g;
         fmt::WriteGlyphs(table, &g);
@@ -326,22 +354,22 @@ bool MakeArt(const Typeface& sans, const Typeface& bold, Output* out, std::strin
     // Title halves and menu backgrounds.
     {
         const float top[3] = {60, 0, 0}, bottom[3] = {5, 0, 0};
-        fmt::Image left(512, 512), right(512, 512);
-        Gradient(&left, top, bottom, 7, 40);
-        Gradient(&right, top, bottom, 8, 40);
+        fmt::Image title(1024, 512), left, right;
+        Gradient(&title, top, bottom, 7, 40);
         const uint8_t bright[3] = {250, 200, 120};
-        bold.Draw(&left, U("TO"), 300, 80, 360, bright);
-        bold.Draw(&right, U("RV"), 300, -20, 360, bright);
+        bold.Draw(&title, U("TO"), 300, 80, 360, bright);
+        bold.Draw(&title, U("RV"), 300, 512 - 20, 360, bright);
+        SplitHalves(title, &left, &right);
         AddJpg(&out->objects, "logo1.jpg", left);
         AddJpg(&out->objects, "logo2.jpg", right);
         const float mt[3] = {10, 14, 30}, mb[3] = {40, 10, 10};
-        fmt::Image m1(512, 512), m2(512, 512);
-        Gradient(&m1, mt, mb, 9, 50);
-        Gradient(&m2, mt, mb, 10, 50);
+        fmt::Image back(1024, 512), m1, m2;
+        Gradient(&back, mt, mb, 9, 50);
         const float glow[3] = {120, 40, 20};
-        Radial(&m2, 300, 300, 260, glow, 2.0f, false);
+        Radial(&back, 512 + 300, 300, 260, glow, 2.0f, false);
         const uint8_t dim[3] = {90, 60, 50};
-        bold.Draw(&m2, U("TORV"), 110, 120, 480, dim);
+        bold.Draw(&back, U("TORV"), 110, 512 + 120, 480, dim);
+        SplitHalves(back, &m1, &m2);
         AddJpg(&out->objects, "menuback1.jpg", m1);
         AddJpg(&out->objects, "menuback2.jpg", m2);
     }
@@ -383,18 +411,19 @@ bool MakeArt(const Typeface& sans, const Typeface& bold, Output* out, std::strin
         const char* lines[7] = {"The core is silent.", "The depot burns behind you.", "Every pump stands still.",
                                 "The mine gives up its dead.", "The foundry cools.", "Nobody reads the archive now.",
                                 "Hardcore. Nothing is left."};
-        for (int n = 1; n <= 7; ++n)
-            for (int half = 1; half <= 2; ++half) {
-                fmt::Image img(512, 512);
-                float top[3] = {float(30 * n % 120), 20, float(90 - n * 10)}, bottom[3] = {5, 5, 10};
-                Gradient(&img, top, bottom, 60 + uint32_t(n * 2 + half), 70);
-                float sun[3] = {200, float(100 + n * 15), 60};
-                Radial(&img, half == 1 ? 560 : -48, 300, 300, sun, 2.5f, false);
-                std::u32string text = U(lines[n - 1]);
-                int w = sans.Measure(text, 34);
-                sans.Draw(&img, text, 34, half == 1 ? 512 - w / 2 : -w / 2, 440, kWhite);
-                AddJpg(&out->objects, "outro" + std::to_string(n) + std::to_string(half) + ".jpg", img);
-            }
+        for (int n = 1; n <= 7; ++n) {
+            fmt::Image img(1024, 512), halves[2];
+            float top[3] = {float(30 * n % 120), 20, float(90 - n * 10)}, bottom[3] = {5, 5, 10};
+            Gradient(&img, top, bottom, 60 + uint32_t(n * 2), 70);
+            float sun[3] = {200, float(100 + n * 15), 60};
+            Radial(&img, 560, 300, 300, sun, 2.5f, false);
+            std::u32string text = U(lines[n - 1]);
+            int w = sans.Measure(text, 34);
+            sans.Draw(&img, text, 34, 512 - w / 2, 440, kWhite);
+            SplitHalves(img, &halves[0], &halves[1]);
+            for (int half = 1; half <= 2; ++half)
+                AddJpg(&out->objects, "outro" + std::to_string(n) + std::to_string(half) + ".jpg", halves[half - 1]);
+        }
     }
 
     // Flare sprites 1-4 on black (the colour key).

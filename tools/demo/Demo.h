@@ -30,11 +30,19 @@ public:
     int Draw(fmt::Image* img, const std::u32string& text, int px, int x, int y, const uint8_t rgb[3]) const;
     int Measure(const std::u32string& text, int px) const;
     // A 256 x 256 glyph image (white on black) with its glyph table for the cp1250 bytes.
-    void BuildFont(int px, int cellHeight, fmt::Image* img, fmt::GlyphTable* table, int* missing) const;
+    // A 256 x 256 glyph image and its table, every glyph px pixels high in cells of cellHeight;
+    // the characters of large (if any) at largePx instead, on the same baseline.
+    void BuildFont(int px, int cellHeight, fmt::Image* img, fmt::GlyphTable* table, int* missing,
+                   const char* large = nullptr, int largePx = 0) const;
 private:
     void* lib_ = nullptr;
     void* face_ = nullptr;
 };
+
+// The demo fonts' glyph sizes in texels (a glyph shows at its texel size times the text scale).
+constexpr int         NormalFontPx   = 18, NormalFontCell = 22;
+constexpr int         BigFontPx      = 16, BigFontCell = 36, BigFontLargePx = 40;
+constexpr const char* BigFontLarge   = "0123456789-";
 
 std::u32string Cp1250ToUtf32(const std::string& bytes);
 std::u32string U(const char* utf8);                   // UTF-8 literal to UTF-32
