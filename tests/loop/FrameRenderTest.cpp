@@ -153,7 +153,8 @@ TEST_F(FrameGl, ThePictureFillsTheBandAndTheHudSitsInTheLowerBar)
     EXPECT_GT(p.Light(30, 733, 230, 760), 40);                // "bonus: 01:29" at (30, h - 35)
     EXPECT_GT(p.Light(844, 733, 1024, 760), 40);              // "score: 00000" at (w - 180, h - 35)
     EXPECT_GT(p.Light(470, 705, 560, 732), 30);               // health 100 in white at (w/2, h - 63)
-    EXPECT_EQ(p.Light(250, 733, 800, 760), 0);                // nothing between them
+    EXPECT_EQ(p.Light(250, 733, 440, 760), 0);                // nothing between them but the health
+    EXPECT_EQ(p.Light(590, 733, 800, 760), 0);
 
     // hud off: no bar, no texts, no crosshair; the picture stays.
     gSettings.hud = 0;

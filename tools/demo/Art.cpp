@@ -270,6 +270,23 @@ std::u32string Cp1250ToUtf32(const std::string& bytes) {
     return out;
 }
 
+fmt::Image MakeIcon(int size) {
+    fmt::Image icon(size, size);
+    const float c = float(size - 1) / 2, r = float(size) * 0.46f, ring = float(size) * 0.06f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = float(x) - c, dy = float(y) - c, d = std::sqrt(dx * dx + dy * dy);
+            // A dark red disc, a light ring around it and a bar down the middle, edges smoothed.
+            const float disc = std::clamp(r - d + 0.5f, 0.0f, 1.0f);
+            const float edge = std::clamp(ring - std::fabs(d - (r - ring * 1.5f)) + 0.5f, 0.0f, 1.0f);
+            const float bar = std::clamp(ring - std::fabs(dx) + 0.5f, 0.0f, 1.0f) * (std::fabs(dy) < r * 0.7f ? 1.0f : 0.0f);
+            const float light = std::max(edge, bar), glow = 1.0f - d / r;
+            icon.Set(x, y, Clamp8(90 + 140 * glow + 160 * light), Clamp8(10 + 60 * glow + 190 * light),
+                     Clamp8(10 + 30 * glow + 120 * light), Clamp8(255 * disc));
+        }
+    return icon;
+}
+
 bool MakeArt(const Typeface& sans, const Typeface& bold, Output* out, std::string* error) {
     (void)error;
     // Level textures: three image formats, so every lookup order of the game is used.

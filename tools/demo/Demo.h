@@ -41,7 +41,7 @@ private:
 
 // The demo fonts' glyph sizes in texels (a glyph shows at its texel size times the text scale).
 constexpr int         NormalFontPx   = 18, NormalFontCell = 22;
-constexpr int         BigFontPx      = 16, BigFontCell = 36, BigFontLargePx = 40;
+constexpr int         BigFontPx      = 13, BigFontCell = 36, BigFontLargePx = 40;
 constexpr const char* BigFontLarge   = "0123456789-";
 
 std::u32string Cp1250ToUtf32(const std::string& bytes);
@@ -54,6 +54,8 @@ struct Output {
 };
 
 bool MakeArt(const Typeface& sans, const Typeface& bold, Output* out, std::string* error);
+// The desktop icon: the emblem of the title screen, size x size, on a transparent ground.
+fmt::Image MakeIcon(int size);
 void MakeSounds(Output* out);
 void MakeMusic(Output* out);
 bool MakeModels(Output* out, std::string* error);

@@ -100,6 +100,11 @@ void WriteJpeg(const Image& img, int quality, Bytes* out) {
     stbi_write_jpg_to_func(AppendBytes, out, img.width, img.height, 3, rgb.data(), quality);
 }
 
+void WritePng(const Image& img, Bytes* out) {
+    out->clear();
+    stbi_write_png_to_func(AppendBytes, out, img.width, img.height, 4, img.rgba.data(), img.width * 4);
+}
+
 bool DecodeImage(const Bytes& data, Image* img) {
     int w = 0, h = 0, n = 0;
     uint8_t* p = stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &n, 4);

@@ -37,6 +37,7 @@ struct Image {
 void WriteBmp(const Image& img, Bytes* out);         // 24-bit, bottom-up rows
 void WriteTga(const Image& img, Bytes* out);         // 32-bit uncompressed with alpha
 void WriteJpeg(const Image& img, int quality, Bytes* out);   // baseline JPEG, deterministic
+void WritePng(const Image& img, Bytes* out);         // RGBA, for the desktop icon
 bool DecodeImage(const Bytes& data, Image* img);     // any of the three, for tests and tools
 
 } // namespace fmt
