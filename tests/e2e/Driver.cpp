@@ -59,6 +59,11 @@ Torv::~Torv()
 
 bool Torv::Start(const std::string& binary, const std::string& folder)
 {
+    return Spawn(binary, folder) && FindWindow(20);
+}
+
+bool Torv::Spawn(const std::string& binary, const std::string& folder)
+{
     folder_ = folder;
     pid_ = fork();
     if (pid_ == 0) {
@@ -66,8 +71,13 @@ bool Torv::Start(const std::string& binary, const std::string& folder)
         execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (pid_ < 0) return false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    return pid_ > 0;
+}
+
+bool Torv::FindWindow(int seconds)
+{
+    window_.clear();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (window_.empty() && std::chrono::steady_clock::now() < end) {
         if (!Running()) return false;
         std::istringstream ids(Tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_)}));
@@ -101,6 +111,12 @@ void Torv::Click()
     Tool({"xdotool", "mousedown", "1"});
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
     Tool({"xdotool", "mouseup", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+void Torv::QuickClick()
+{
+    Tool({"xdotool", "click", "1"});
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
 

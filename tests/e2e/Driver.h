@@ -24,11 +24,14 @@ public:
     ~Torv();                                         // a program still running is killed
 
     bool Start(const std::string& binary, const std::string& folder);  // false when no window within 20 s
+    bool Spawn(const std::string& binary, const std::string& folder);  // started; no waiting for a window
+    bool FindWindow(int seconds);                    // its visible window, focused; false when none came
     void Key(const std::string& keys);               // pressed and released, xdotool names ("Return", "alt+Return")
     void KeyDown(const std::string& key);
     void KeyUp(const std::string& key);
     void MoveMouse(int dx, int dy);                  // relative motion, as the game reads the mouse
     void Click();                                    // the left button, held across a few polls
+    void QuickClick();                               // pressed and released at once, between two polls
     void Point(int x, int y);                        // the menu pointer to layout point (x, y): to the
                                                      // corner first, then by half the way (the menus double it)
     bool Shot(const std::string& pngPath, Picture* picture);   // the window's pixels now (PNG for a person)
