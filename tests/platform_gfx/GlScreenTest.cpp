@@ -5,43 +5,13 @@
 #include <cstdlib>
 #include <memory>
 #include "platform/gfx/gl/GlApi.h"
-#include "platform/window/Window.h"
+#include "tests/platform_gfx/SdlTestWindow.h"
 #include <X11/Xlib.h>                                // after ours: its macros clash with our names
 #include <X11/Xutil.h>
 
 using namespace gfx;
 
 namespace {
-
-// A visible window, as the game's: what is on the screen is the point here.
-class ScreenWindow final : public window::Window {
-public:
-    ScreenWindow(int width, int height)
-    {
-        window_ = SDL_CreateWindow("torv screen test", 0, 0, width, height, SDL_WINDOW_OPENGL);
-    }
-    ~ScreenWindow() override
-    {
-        if (window_) SDL_DestroyWindow(window_);
-    }
-    bool     RegisterClass(const char*, window::WindowProc) override { return true; }
-    void     UnregisterClass(const char*) override {}
-    bool     Create(const char*, const char*, uint32_t, int, int, int, int) override { return window_ != nullptr; }
-    void     Show() override {}
-    void     Update() override {}
-    bool     PeekMessage(window::Msg*, bool) override { return false; }
-    bool     GetMessage(window::Msg*) override { return false; }
-    intptr_t DispatchMessage(const window::Msg&) override { return 0; }
-    intptr_t DefWindowProc(window::Message, uintptr_t, intptr_t) override { return 0; }
-    void     PostQuitMessage(int) override {}
-    void     SetTitle(const char*) override {}
-    void     SetClientSize(int width, int height) override { SDL_SetWindowSize(window_, width, height); }
-    bool     IsForeground() const override { return true; }
-    void*    NativeHandle() const override { return window_; }
-
-private:
-    SDL_Window* window_ = nullptr;
-};
 
 struct Spot { int x, y; uint32_t rgb; const char* what; };
 
@@ -56,7 +26,7 @@ protected:
         ASSERT_EQ(DisplayHeight(x_, DefaultScreen(x_)), 1024);
         api_.reset(CreateGlApi());
         ASSERT_NE(api_, nullptr);
-        window_ = std::make_unique<ScreenWindow>(1024, 768);
+        window_ = std::make_unique<SdlTestWindow>(1024, 768, true);   // on the screen: the point here
         ASSERT_NE(window_->NativeHandle(), nullptr);
     }
     void TearDown() override
@@ -112,7 +82,7 @@ protected:
 
     Display* x_ = nullptr;
     std::unique_ptr<Api> api_;
-    std::unique_ptr<ScreenWindow> window_;
+    std::unique_ptr<SdlTestWindow> window_;
     Device* dev_ = nullptr;
 };
 

@@ -5,11 +5,12 @@
 
 class SdlTestWindow final : public window::Window {
 public:
-    SdlTestWindow(int width, int height)
+    // Hidden unless asked: the pictures are read from the device, and a visible window could stand
+    // in front of another test's window on a shared display.
+    SdlTestWindow(int width, int height, bool visible = false)
     {
-        // Hidden: the pictures are read from the device, and a visible window could stand in front
-        // of another test's window on a shared display.
-        window_ = SDL_CreateWindow("torv test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        window_ = SDL_CreateWindow("torv test", 0, 0, width, height,
+                                   SDL_WINDOW_OPENGL | (visible ? 0 : SDL_WINDOW_HIDDEN));
     }
     ~SdlTestWindow() override
     {
