@@ -99,6 +99,12 @@ public:
     bool    consoleOpen = false;
     char    consoleInput[ConsoleLineBytes] = {};
 
+    void Console();                                  // one pass of typing; Enter runs the line and clears it
+    void ConsoleCommand(const char* line);           // the echo, an empty line, then the command and its reply
+    void DrawConsole();                              // the ring, oldest first, the prompt and the input line
+    void SetScreenSize(int32_t width, int32_t height);  // window, presentation, device reset, panels laid out
+    void LayoutScreenPanels();                       // fonts, HUD, crosshair, fade, halves, flares for the size
+
     // ==== device (Direct3D) ===================================================================
     bool        InitDirect3D(window::Window* window);   // api, report, formats, device; false: cannot run
     gfx::Format FindModeFormat(int bits);               // format of the first mode of the set size, or Unknown
