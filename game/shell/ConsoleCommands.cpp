@@ -301,8 +301,13 @@ bool RunSpecialCommand(Game& g, const Words& w)
         g.cheatUsed = true;
     } else if (Is(c, "boltrack")) {
         g.cheatUsed = true;
-        if (g.levelMap)
-            for (int i = 0; i < 3; ++i) g.position[i] = g.previousPosition[i] = g.levelMap->goal[i];
+        // Standing below the goal point: at the point itself the feet could be in the floor.
+        if (g.levelMap) {
+            const int32_t* goal = g.levelMap->goal;
+            g.position[0] = g.previousPosition[0] = goal[0];
+            g.position[1] = g.previousPosition[1] = g.StandingEye(goal[0], goal[1], goal[2]);
+            g.position[2] = g.previousPosition[2] = goal[2];
+        }
     } else if (Is(c, "skybox")) {
         if (on >= 0) gSettings.skybox = static_cast<uint8_t>(on);
         g.LoadSkybox();

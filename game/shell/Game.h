@@ -136,6 +136,8 @@ public:
     double    startPosition[3] = {};                 // eye point where the stage begins (InitLevel step "Map")
     double    startYaw = 0, startPitch = 0;          // view angles at the stage start
     void LoadStageMap();                             // step "Map": stage 1's map, the start point lowered to the floor
+    double StandingEye(double x, double y, double z) const;  // eye height over the floor below (x, y, z): y + eye
+                                                     // height, lowered until the feet touch solid, 200 at most
     void LoadCurrentMap();                           // LoadLevelMap of level and stage into levelMap and its holder
                                                      // slot (the stage change); an old map is deleted first
     void DeleteLevelMap();                           // deletes the map (rows of its own) and empties its holder slot

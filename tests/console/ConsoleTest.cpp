@@ -603,6 +603,33 @@ TEST(Console, ResolutionLaysThePanelsOutForTheNewSize)
     }
 }
 
+TEST(Console, BoltrackStandsThePlayerAtTheExitAndTheNextStageCanBeWalked)
+{
+    ConsoleRig rig;
+    ASSERT_TRUE(rig.Ok());
+    Game& g = *rig.game;
+    ASSERT_TRUE(g.levelMap && g.levelMap->ready);
+    const int32_t goal[3] = {g.levelMap->goal[0], g.levelMap->goal[1], g.levelMap->goal[2]};
+    g.ConsoleCommand("boltrack");
+    EXPECT_TRUE(g.cheatUsed);
+    EXPECT_EQ(g.position[0], goal[0]);
+    EXPECT_EQ(g.position[2], goal[2]);
+    EXPECT_EQ(g.previousPosition[1], g.position[1]);
+    // The feet on the floor below the goal point, the eye within reach of it.
+    EXPECT_FALSE(g.PointEmpty(g.position[0], g.position[1] - 92, g.position[2]));
+    EXPECT_TRUE(g.PointEmpty(g.position[0], g.position[1] - 80, g.position[2]));
+    EXPECT_LT(std::abs(g.position[1] - goal[1]), 100.0);
+
+    rig.Passes(40);
+    ASSERT_EQ(g.stage, 2);
+    const double x = g.position[0];
+    g.yaw = 1.5708;                                  // along +x, the way on through stage 2
+    rig.h->input.SetKey(Key::W, true);
+    rig.Passes(60);
+    rig.h->input.SetKey(Key::W, false);
+    EXPECT_GT(g.position[0] - x, 300.0);
+}
+
 // Completing level 1 through the console's shortcuts: with the cheat flag the score table's file
 // keeps its bytes; the same road without the flag stores the best score.
 TEST(Console, ACheatKeepsTheBestScoreOutOfTheScoreTable)
