@@ -15,25 +15,15 @@
 #include "tests/core/LogRows.h"
 #include "tests/harness/DemoCampaign.h"
 #include "tests/harness/Harness.h"
+#include "tests/ui/UiFixture.h"
 #include "tools/demo/Demo.h"
 
 namespace consoletest {
 
 namespace Key = input::Key;
 
-// The setup tool's record with a few changes: windowed, quiet, logging high.
-inline Settings ConsoleSettings(int32_t width = 640, int32_t height = 480)
-{
-    Settings s = SettingsDefaults();
-    s.width = width;
-    s.height = height;
-    s.windowed = 1;
-    s.sound = 255;
-    s.music = 255;
-    s.logging = 2;
-    s.clear = 1;
-    return s;
-}
+// The setup tool's record, windowed, quiet, logging high.
+inline Settings ConsoleSettings(int32_t width = 640, int32_t height = 480) { return uitest::MenuSettings(width, height); }
 
 // The scan code a character is typed with; 0 for one the console cannot type.
 inline uint8_t KeyOf(char c)
