@@ -148,7 +148,8 @@ TEST_F(ConsoleWalk, CommandsTypedInPlayShowTheirEffectsAndTheCheatKeepsTheScoreO
     EXPECT_GT(CountIf(last, 5, 30, 300, 44, lit), 20);
     EXPECT_EQ(CountIf(play, 0, 0, 640, 56, lit), 0);
 
-    // Score: the HUD counts up to 5000 at 200 a second.
+    // Score: the HUD counts up to 5000 at 200 a second, the player invulnerable meanwhile.
+    Enter("zanth");
     Enter("turnipharvest");
     bool counted = false;
     for (int i = 0; i < 40 && !counted; ++i) {
@@ -179,6 +180,8 @@ TEST_F(ConsoleWalk, CommandsTypedInPlayShowTheirEffectsAndTheCheatKeepsTheScoreO
     auto bright = [](const uint8_t* c) { return c[0] + c[1] + c[2] > 150; };
 
     // Closed again: the oldest line leaves the black band above the picture, the prompt goes.
+    // Without the meshes no enemy stands between the player and the exit.
+    Enter("mesh off");
     Grave();
     Step("08_closed");
     const Picture closed = last;
