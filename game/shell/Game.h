@@ -13,6 +13,8 @@
 #include "game/core/Base.h"
 #include "game/core/Timing.h"
 #include "game/device/DeviceResources.h"
+#include "game/effects/Effects.h"
+#include "game/objects/Objects.h"
 #include "game/player/Player.h"
 #include "game/scores/Scores.h"
 #include "game/ui/Menu.h"
@@ -202,6 +204,8 @@ public:
     int  UpdateObjects();                            // events, actions, movement, drawing; triangles drawn
     void ReleaseObjects(bool releaseBuffers);        // model and sky box textures, geometry; buffers when asked
 
+    ObjectSystem objects;                            // model slots, placed objects, placements, buffers, sky box
+
     // ==== effects =============================================================================
     void LoadEffects();                              // particles.txt, effects.txt, buffers and atlas
     void ReleaseEffects();                           // buffers and atlas, each when present
@@ -209,6 +213,8 @@ public:
     bool SpawnEffect(float x, float y, float z, uint8_t effect, float vx, float vy, float vz);  // true
     void SteerParticleDef(uint8_t particleDef, float dx, float dy, float dz, float x, float y, float z);
     void ExplodeAt(float x, float y, float z, int32_t damage, int32_t radius);  // area damage: objects, player
+
+    EffectSystem effects;                            // definitions, emitters, particle layers, buffers, atlas
 
     // ==== ui: panels, fonts, menus ============================================================
     int32_t pointerX = 0;                            // menu pointer, screen centre at start
