@@ -203,6 +203,15 @@ public:
     int  DrawSkybox();                               // triangles drawn: 12 or 0
     int  UpdateObjects();                            // events, actions, movement, drawing; triangles drawn
     void ReleaseObjects(bool releaseBuffers);        // model and sky box textures, geometry; buffers when asked
+    bool StartEvent(int object, uint8_t event, int32_t x, int32_t y, int32_t z);  // false: the event has no actions
+    void StartAction(int object);                    // key choice, turn, target, duration of the current action
+
+    // enemies and damage: the triggers and action effects run inside UpdateObjects
+    void ObjectTriggers(int object);                 // sight, near, pick-up, far, lost sight; once a frame
+    void PlayActionEffect(int object, uint8_t effect, int32_t x, int32_t y, int32_t z, int16_t parameter);
+                                                     // effect = number + 1; the attack roll, fireball or effect
+    void ShootObjects();                             // the current shot against the objects' boxes and the wall
+    void DamageObject(int object, int32_t damage, int32_t x, int32_t y, int32_t z);  // (0,0,0): no hit point
 
     ObjectSystem objects;                            // model slots, placed objects, placements, buffers, sky box
 
