@@ -13,6 +13,8 @@
 #include "game/core/Base.h"
 #include "game/core/Timing.h"
 #include "game/device/DeviceResources.h"
+#include "game/effects/Effects.h"
+#include "game/objects/Objects.h"
 #include "game/player/Player.h"
 #include "game/scores/Scores.h"
 #include "game/ui/Menu.h"
@@ -209,6 +211,17 @@ public:
     int  DrawSkybox();                               // triangles drawn: 12 or 0
     int  UpdateObjects();                            // events, actions, movement, drawing; triangles drawn
     void ReleaseObjects(bool releaseBuffers);        // model and sky box textures, geometry; buffers when asked
+    bool StartEvent(int object, uint8_t event, int32_t x, int32_t y, int32_t z);  // false: the event has no actions
+    void StartAction(int object);                    // key choice, turn, target, duration of the current action
+
+    // enemies and damage: the triggers and action effects run inside UpdateObjects
+    void ObjectTriggers(int object);                 // sight, near, pick-up, far, lost sight; once a frame
+    void PlayActionEffect(int object, uint8_t effect, int32_t x, int32_t y, int32_t z, int16_t parameter);
+                                                     // effect = number + 1; the attack roll, fireball or effect
+    void ShootObjects();                             // the current shot against the objects' boxes and the wall
+    void DamageObject(int object, int32_t damage, int32_t x, int32_t y, int32_t z);  // (0,0,0): no hit point
+
+    ObjectSystem objects;                            // model slots, placed objects, placements, buffers, sky box
 
     // ==== effects =============================================================================
     void LoadEffects();                              // particles.txt, effects.txt, buffers and atlas
@@ -217,6 +230,8 @@ public:
     bool SpawnEffect(float x, float y, float z, uint8_t effect, float vx, float vy, float vz);  // true
     void SteerParticleDef(uint8_t particleDef, float dx, float dy, float dz, float x, float y, float z);
     void ExplodeAt(float x, float y, float z, int32_t damage, int32_t radius);  // area damage: objects, player
+
+    EffectSystem effects;                            // definitions, emitters, particle layers, buffers, atlas
 
     // ==== ui: panels, fonts, menus ============================================================
     int32_t pointerX = 0;                            // menu pointer, screen centre at start
