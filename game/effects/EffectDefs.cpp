@@ -179,8 +179,6 @@ void ParseParticleDefs(const char* text, size_t size, uint8_t effectsLevel, Effe
         if (!closed) break;                          // the entry ended inside the block
     }
     if (!ended) MissingEndOfFile("particles.txt");
-    if (fx->particleDefCount > 0 && fx->particleDefs[0].emitterLife >= EndlessEmitter)
-        LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Particle efekt 0 nikdy nekonci: vynulovane emitory nebudou volne.");
 }
 
 void ParseEffectDefs(const char* text, size_t size, EffectSystem* fx)
