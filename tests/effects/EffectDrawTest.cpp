@@ -19,6 +19,7 @@ protected:
     {
         Start(Defs, EffectBlock() + "endoffile");
         game->LoadEffects();
+        game->device->BeginScene();                  // the frame draws the effects inside its scene
         Mark();
     }
     // One live particle of definition def in its layer, at a known age and velocity.
