@@ -118,7 +118,7 @@ bool MakeTexts(Output* out, std::string* error) {
     effects[FlameHit] = E({15}, {});
     effects[BossBlood] = E({3, 0}, {});
     effects[Fireball] = E({8}, {6});
-    if (!fmt::WriteEffectsText(effects, &t, error)) return false;
+    if (!fmt::WriteEffectsText(effects, &t, error, int(particles.size()))) return false;
     AddText(out, "effects.txt", t);
 
     std::vector<fmt::CreditLine> credits = {
