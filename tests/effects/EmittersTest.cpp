@@ -353,3 +353,17 @@ TEST_F(Emitters, ALevelStartLoadsTheEffectsOnceAndThenOnlyResetsThem)
     EXPECT_EQ(std::count(rows.begin(), rows.end(), N + "Vsechny efekty uspesne nahrany."), 1);
     EXPECT_EQ(game->effects.particleDefCount, 5);
 }
+
+TEST_F(Emitters, AParticleOfTheLongestLifeDiesInsteadOfWrappingBackToLife)
+{
+    Load();
+    EffectSystem& fx = game->effects;
+    fx.particleDefs[1].particleLife = 65535;
+    ASSERT_TRUE(game->StartEmitter(0, 0, 0, 1, 0, 0, 0));
+    fx.emitters[0].age = 1;                                         // no emission in the next step
+    Particle& p = fx.particles[0][0];
+    p.owner = 0;
+    p.age = 65530;
+    game->UpdateEffects(17);
+    EXPECT_EQ(p.age, 65535);                                        // not below the life: dead
+}
