@@ -362,19 +362,24 @@ std::unique_ptr<uint32_t[]> Resize(const uint32_t* src, uint32_t sw, uint32_t sh
 
 void HalveBox(const uint32_t* src, uint32_t sw, uint32_t sh, uint32_t* dst, uint32_t dw, uint32_t dh)
 {
-    for (uint32_t y = 0; y < dh; ++y)
+    // Each channel is (sum of the four + 2) / 4; two channels at a time in 16-bit lanes, which
+    // hold the largest sum (4 x 255 + 2) with room to spare.
+    auto average = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        const uint32_t rb = (a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) + (d & 0x00FF00FFu) + 0x00020002u;
+        const uint32_t ag = ((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu) + ((c >> 8) & 0x00FF00FFu) +
+                            ((d >> 8) & 0x00FF00FFu) + 0x00020002u;
+        return ((rb >> 2) & 0x00FF00FFu) | (((ag >> 2) & 0x00FF00FFu) << 8);
+    };
+    for (uint32_t y = 0; y < dh; ++y) {
+        const uint32_t y0 = y * 2 < sh ? y * 2 : sh - 1, y1 = y * 2 + 1 < sh ? y * 2 + 1 : y0;
+        const uint32_t* r0 = src + static_cast<size_t>(y0) * sw;
+        const uint32_t* r1 = src + static_cast<size_t>(y1) * sw;
+        uint32_t* out = dst + static_cast<size_t>(y) * dw;
         for (uint32_t x = 0; x < dw; ++x) {
-            uint32_t x0 = x * 2 < sw ? x * 2 : sw - 1, x1 = x * 2 + 1 < sw ? x * 2 + 1 : x0;
-            uint32_t y0 = y * 2 < sh ? y * 2 : sh - 1, y1 = y * 2 + 1 < sh ? y * 2 + 1 : y0;
-            uint32_t p[4] = {src[y0 * sw + x0], src[y0 * sw + x1], src[y1 * sw + x0], src[y1 * sw + x1]};
-            uint32_t out = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                uint32_t s = 2;
-                for (uint32_t v : p) s += (v >> shift) & 0xFF;
-                out |= (s / 4) << shift;
-            }
-            dst[static_cast<size_t>(y) * dw + x] = out;
+            const uint32_t x0 = x * 2 < sw ? x * 2 : sw - 1, x1 = x * 2 + 1 < sw ? x * 2 + 1 : x0;
+            out[x] = average(r0[x0], r0[x1], r1[x0], r1[x1]);
         }
+    }
 }
 
 uint32_t Expand(uint32_t v, int bits) { return bits == 0 ? 0 : (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); }
