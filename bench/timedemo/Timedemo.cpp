@@ -181,6 +181,24 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
     return l;
 }
 
+// What copying that many bytes costs here, best of many rounds: the yardstick for the game side.
+double MemcpyMicroseconds(size_t bytes)
+{
+    if (bytes == 0) return 0;
+    std::vector<uint8_t> from(bytes, 1), to(bytes);
+    double best = 1e9;
+    for (int round = 0; round < 50; ++round) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 100; ++i) {
+            std::memcpy(to.data(), from.data(), bytes);
+            asm volatile("" : : "r"(to.data()) : "memory");   // keeps the copy
+        }
+        const double s = Since(t0) / 100;
+        if (s < best) best = s;
+    }
+    return best * 1e6;
+}
+
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path);
@@ -368,7 +386,8 @@ int main(int argc, char** argv)
         std::printf("  cpu ms per play frame      %10.2f  (every thread of the process; the floor's one layer: %.2f)\n",
                     l.steadyFrames ? l.steadyCpu * 1e3 / l.steadyFrames : 0.0, floor ? floorFigures.cpuMs[1] : 0.0);
         std::printf("  game-side us per frame     %10.1f\n", l.frames ? l.gameSeconds * 1e6 / l.frames : 0.0);
-        std::printf("  bytes streamed per frame   %10.1f\n", l.frames ? double(l.streamed) / l.frames : 0.0);
+        std::printf("  bytes streamed per frame   %10.1f  (their memcpy: %.3f us)\n", l.frames ? double(l.streamed) / l.frames : 0.0,
+                    l.frames ? MemcpyMicroseconds(size_t(l.streamed / l.frames)) : 0.0);
         std::printf("  heap allocations per frame %10.3f  (%llu play frames after a load; worst %llu; %llu while loading)\n",
                     l.steadyFrames ? double(l.steadyAllocations) / l.steadyFrames : 0.0,
                     static_cast<unsigned long long>(l.steadyFrames), static_cast<unsigned long long>(l.worstFrame),
