@@ -5,7 +5,8 @@
 // the time of every stage load against reading and decoding that stage's files.
 //
 // Without --level, level 1 is walked from the recorded input script. With --level N the player
-// flies (no collision, invulnerable) through the rooms of every stage of level N to its exits.
+// flies (no collision, invulnerable) through the rooms of every stage of level N to its exits,
+// firing a burst every second.
 // The level is played twice: the first lap also warms the driver's shader caches. Exits 1 when a
 // frame of the second lap after a stage load allocated, or a lap did not finish the level.
 //
@@ -62,7 +63,7 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// What the level's fill streamed to the device this frame.
+// What the level's fill streamed to the device this frame (the particles are added by the lap).
 uint64_t StreamedBytes(const LevelMap* map)
 {
     if (!map) return 0;
@@ -87,6 +88,7 @@ struct LoadPass {
 struct Lap {
     uint64_t frames = 0, steadyFrames = 0, steadyAllocations = 0, loadAllocations = 0, streamed = 0, worstFrame = 0;
     uint64_t solidFrames = 0;                        // play frames with the eye outside the level
+    uint64_t effectBytes = 0, effectFrames = 0;      // particle quads streamed, frames that drew some
     double   gameSeconds = 0, steadySeconds = 0, steadyCpu = 0, wall = 0;
     bool     completed = false;
     double   end[3] = {};
@@ -152,6 +154,11 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
         const uint64_t made = gAllocations - before;
         ++l.frames;
         l.streamed += StreamedBytes(g.levelMap);
+        const uint64_t quads = g.effects.quadsDrawn;
+        g.effects.quadsDrawn = 0;                    // a pass that drew no frame adds nothing
+        l.streamed += quads * 4 * EffectVertexBytes;
+        l.effectBytes += quads * 4 * EffectVertexBytes;
+        l.effectFrames += quads > 0;
 
         // A pass that changed the stage or the mode loaded something; the one after it settles.
         const bool changed = g.stage != lastStage || g.mode % 20 != lastMode % 20 || g.levelMap != lastMap;
@@ -309,9 +316,15 @@ int main(int argc, char** argv)
     Pilot pilot;
     const int playedLevel = level ? level : 1;
     if (level) {
-        // W held for as long as any flight could take; the pilot ends the lap at the summary.
+        // W held for as long as any flight could take, firing a burst every second so the weapon's
+        // effects are in the frame; the pilot ends the lap at the summary.
         h.script.Idle(40);
-        h.script.Add(harness::Frame::Keys({input::Key::W}), 6000);
+        harness::Frame fire = harness::Frame::Keys({input::Key::W});
+        fire.Button(0);
+        for (int second = 0; second < 100; ++second) {
+            h.script.Add(harness::Frame::Keys({input::Key::W}), 50);
+            h.script.Add(fire, 10);
+        }
         pilot.lastStage = StageCount(level);
         for (int stage = 1; stage <= pilot.lastStage && stage <= MaxStages; ++stage) {
             pilot.routes[stage] = timedemo::StageRoute(demo::StageSourceText(level, stage), &error);
@@ -388,6 +401,8 @@ int main(int argc, char** argv)
         std::printf("  game-side us per frame     %10.1f\n", l.frames ? l.gameSeconds * 1e6 / l.frames : 0.0);
         std::printf("  bytes streamed per frame   %10.1f  (their memcpy: %.3f us)\n", l.frames ? double(l.streamed) / l.frames : 0.0,
                     l.frames ? MemcpyMicroseconds(size_t(l.streamed / l.frames)) : 0.0);
+        std::printf("  of which particles         %10.1f  (%llu frames drew particles)\n",
+                    l.frames ? double(l.effectBytes) / l.frames : 0.0, static_cast<unsigned long long>(l.effectFrames));
         std::printf("  heap allocations per frame %10.3f  (%llu play frames after a load; worst %llu; %llu while loading)\n",
                     l.steadyFrames ? double(l.steadyAllocations) / l.steadyFrames : 0.0,
                     static_cast<unsigned long long>(l.steadyFrames), static_cast<unsigned long long>(l.worstFrame),

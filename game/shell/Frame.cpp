@@ -211,7 +211,9 @@ void Game::RenderFrame()
     }
     device->SetTexture(1, nullptr);
     device->SetTextureStageState(1, gfx::TextureStageState::ColorOp, static_cast<uint32_t>(gfx::TextureOp::Disable));
-    // The objects (their polygons into objectPolys) and the effects in 17 ms steps are drawn here once they exist.
+    // The objects (their polygons into objectPolys) are drawn here once they exist.
+    RunSubSteps(frameClock.frameTime, [this](int32_t step) { UpdateEffects(uint16_t(step)); });
+    DrawEffects();
 
     SetOrtho2D();
     if (menu.panels) {

@@ -230,6 +230,18 @@ public:
     bool SpawnEffect(float x, float y, float z, uint8_t effect, float vx, float vy, float vz);  // true
     void SteerParticleDef(uint8_t particleDef, float dx, float dy, float dz, float x, float y, float z);
     void ExplodeAt(float x, float y, float z, int32_t damage, int32_t radius);  // area damage: objects, player
+    void ExplodeObjects(float x, float y, float z, int32_t damage, int32_t radius);  // ExplodeAt's objects' half
+    bool StartEmitter(float x, float y, float z, uint8_t particleDef, float vx, float vy, float vz);  // false: no slot
+    void UpdateEffects(uint16_t dt);                 // emitters, fireballs, emission, particle ages; any effects level
+    void DrawEffects();                              // the live particles in at most two draws; nothing with effects off
+    bool CreateEffectBuffers();                      // vertex and static index buffer; true with effects off
+    void ReleaseEffectBuffers();                     // device loss: both buffers, the atlas stays
+    void RestoreEffectBuffers();                     // after a device reset
+    void LoadParticleAtlas();                        // particles.tga from data\objects.pak
+    void FireEffect(uint8_t effect);                 // a shot's effect at the muzzle, the stream steered along the view
+    void FireballTest(Emitter& emitter, const ParticleDef& def);  // a moving emitter against the player
+    int32_t ScaleByDifficulty(int32_t damage) const; // x1.2 on Normal, x1.55 on Hardcore
+    void HurtPlayer(int32_t damage, const char* deathRow);  // health, hit or death sound, the row, red flash
 
     EffectSystem effects;                            // definitions, emitters, particle layers, buffers, atlas
 
