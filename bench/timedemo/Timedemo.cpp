@@ -1,10 +1,17 @@
-// timedemo: level 1 of the demo campaign played through the real main loop as fast as it
-// goes, from a recorded input script, on OpenGL or on the recording device. Prints frames per
-// second, game-side microseconds per frame, bytes streamed per frame and heap allocations per
-// frame. The level is played twice: the first lap also warms the driver's shader caches. Exits
-// 1 when a frame of the second lap after a stage load allocated, or a lap did not finish the level.
+// timedemo: a level of the demo campaign played through the real main loop as fast as it goes,
+// on OpenGL or on the recording device. Prints frames per second, game-side microseconds per
+// frame, bytes streamed per frame and heap allocations per frame, the floor of the machine at the
+// same size (bench/floor, measured in the same run) with the ratio to its one-layer figure, and
+// the time of every stage load against reading and decoding that stage's files.
 //
-//     timedemo [--gl | --recorder] [--frames N] [--script FILE] [--width W --height H]
+// Without --level, level 1 is walked from the recorded input script. With --level N the player
+// flies (no collision, invulnerable) through the rooms of every stage of level N to its exits,
+// firing a burst every second.
+// The level is played twice: the first lap also warms the driver's shader caches. Exits 1 when a
+// frame of the second lap after a stage load allocated, or a lap did not finish the level.
+//
+//     timedemo [--gl | --recorder] [--level N] [--frames N] [--script FILE] [--width W --height H]
+//              [--no-floor] [--floor-seconds S]
 //
 // --frames N stops each lap after N frames; the level need not be finished then.
 #include <chrono>
@@ -15,7 +22,11 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "bench/floor/Floor.h"
+#include "bench/timedemo/Route.h"
+#include "bench/timedemo/StageLoads.h"
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
 #include "game/shell/WinMain.h"
@@ -48,6 +59,10 @@ void  operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
 // What the level's fill streamed to the device this frame (the particles are added by the lap).
 uint64_t StreamedBytes(const LevelMap* map)
 {
@@ -62,31 +77,80 @@ uint64_t StreamedBytes(const LevelMap* map)
     return 0;
 }
 
+constexpr int MaxStages = 4;
+constexpr int MaxLoads = 8;
+
+struct LoadPass {
+    int    level = 0, stage = 0;
+    double seconds = 0;                              // the whole pass that loaded the stage
+};
+
 struct Lap {
     uint64_t frames = 0, steadyFrames = 0, steadyAllocations = 0, loadAllocations = 0, streamed = 0, worstFrame = 0;
+    uint64_t solidFrames = 0;                        // play frames with the eye outside the level
     uint64_t effectBytes = 0, effectFrames = 0;      // particle quads streamed, frames that drew some
-    double   gameSeconds = 0, wall = 0;
+    double   gameSeconds = 0, steadySeconds = 0, steadyCpu = 0, wall = 0;
     bool     completed = false;
     double   end[3] = {};
+    LoadPass loads[MaxLoads];
+    int      loadCount = 0;
+};
+
+// Steers the flight: each pass it aims the view at the stage's next waypoint; W is held throughout.
+struct Pilot {
+    std::vector<timedemo::Waypoint> routes[MaxStages + 1];   // by stage number
+    int    lastStage = 0;                            // the level's last stage
+    int    stage = 0;
+    size_t next = 0;
+    bool   atGoal = false;                           // heading for the last stage's exit
+
+    void Start()
+    {
+        stage = 0;
+        next = 0;
+        atGoal = false;
+    }
+    void Steer(Game& g)
+    {
+        if (g.stage != stage) {
+            stage = g.stage;
+            next = 0;
+        }
+        if (stage < 1 || stage > MaxStages || routes[stage].empty()) return;
+        const std::vector<timedemo::Waypoint>& route = routes[stage];
+        while (next + 1 < route.size()) {
+            const timedemo::Waypoint& w = route[next];
+            const double dx = w.x - g.position[0], dy = w.y - g.position[1], dz = w.z - g.position[2];
+            if (dx * dx + dy * dy + dz * dz > 40.0 * 40.0) break;
+            ++next;
+        }
+        if (next + 1 == route.size() && stage == lastStage) atGoal = true;
+        timedemo::AimAt(g.position, route[next], &g.yaw, &g.pitch);
+    }
 };
 
 // The script once through the real loop; frames after a stage or mode change count as loading.
-Lap PlayLap(harness::Harness& h, Game& g, long frameLimit)
+Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
 {
     Lap l;
     int             lastStage = g.stage;
     uint8_t         lastMode = g.mode;
     const LevelMap* lastMap = g.levelMap;
     bool            loading = true;
-    const auto      start = std::chrono::steady_clock::now();
+    long            framesAtGoal = 0;
+    if (pilot) pilot->Start();
+    const auto start = Clock::now();
     for (size_t i = 0; i < h.script.Count() && !g.quit && (frameLimit < 0 || static_cast<long>(l.frames) < frameLimit); ++i) {
         h.script.Apply(i);
+        if (pilot) pilot->Steer(g);
         const uint64_t before = gAllocations;
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = Clock::now();
+        const double cpu0 = bench::ProcessCpuSeconds();
         tCounting = true;
         g.RunPass();
         tCounting = false;
-        l.gameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double seconds = Since(t0), cpu = bench::ProcessCpuSeconds() - cpu0;
+        l.gameSeconds += seconds;
         const uint64_t made = gAllocations - before;
         ++l.frames;
         l.streamed += StreamedBytes(g.levelMap);
@@ -98,22 +162,48 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit)
 
         // A pass that changed the stage or the mode loaded something; the one after it settles.
         const bool changed = g.stage != lastStage || g.mode % 20 != lastMode % 20 || g.levelMap != lastMap;
+        if (g.levelMap && (g.levelMap != lastMap || g.stage != lastStage) && l.loadCount < MaxLoads)
+            l.loads[l.loadCount++] = LoadPass{g.level, g.stage, seconds};
         if (changed || loading) {
             l.loadAllocations += made;
         } else if (g.mode % 20 == 0 || g.mode % 20 == 9) {
             ++l.steadyFrames;
+            l.steadySeconds += seconds;
+            l.steadyCpu += cpu;
             l.steadyAllocations += made;
             if (made > l.worstFrame) l.worstFrame = made;
+            if (g.levelMap && g.levelMap->currentLeaf < 0) ++l.solidFrames;
         }
         loading = changed;
         lastStage = g.stage;
         lastMode = g.mode;
         lastMap = g.levelMap;
+        if (pilot) {
+            if (g.mode % 20 == 6) break;             // the level summary: the flight is over
+            if (pilot->atGoal && ++framesAtGoal > 300) break;   // the exit stays shut (enemies left)
+        }
     }
-    l.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    l.completed = g.stage == 2 && g.mode % 20 == 6;
+    l.wall = Since(start);
     for (int k = 0; k < 3; ++k) l.end[k] = g.position[k];
     return l;
+}
+
+// What copying that many bytes costs here, best of many rounds: the yardstick for the game side.
+double MemcpyMicroseconds(size_t bytes)
+{
+    if (bytes == 0) return 0;
+    std::vector<uint8_t> from(bytes, 1), to(bytes);
+    double best = 1e9;
+    for (int round = 0; round < 50; ++round) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 100; ++i) {
+            std::memcpy(to.data(), from.data(), bytes);
+            asm volatile("" : : "r"(to.data()) : "memory");   // keeps the copy
+        }
+        const double s = Since(t0) / 100;
+        if (s < best) best = s;
+    }
+    return best * 1e6;
 }
 
 std::string ReadText(const std::string& path)
@@ -124,26 +214,87 @@ std::string ReadText(const std::string& path)
     return s.str();
 }
 
+int StageCount(int level)
+{
+    int n = 0;
+    for (auto [l, s] : demo::StageList())
+        if (l == level && s > n) n = s;
+    return n;
+}
+
+void PrintFloor(const bench::FloorFigures& f) { std::printf("%s\n", bench::FloorLine(f).c_str()); }
+
+// The best of two floor measurements, case by case.
+void KeepBest(bench::FloorFigures* best, const bench::FloorFigures& f)
+{
+    for (int c = 0; c < bench::FloorCaseCount; ++c) {
+        if (f.fps[c] > best->fps[c]) best->fps[c] = f.fps[c];
+        if (f.cpuMs[c] > 0 && f.cpuMs[c] < best->cpuMs[c]) best->cpuMs[c] = f.cpuMs[c];
+    }
+}
+
+// Each stage of the level loaded alone through LoadLevelMap, against its files read and decoded.
+void PrintStageLoads(Game& g, int level, const Lap& warm)
+{
+    std::printf("stage loads (best of 3; the pass is the warm lap's frame that loaded the stage):\n");
+    std::printf("  stage   pass ms   LoadLevelMap ms   read+decode ms   bytes      images   pass/raw   load/raw\n");
+    for (int stage = 1; stage <= StageCount(level); ++stage) {
+        double load = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            const auto t0 = Clock::now();
+            LevelMap* map = LoadLevelMap(g.device, uint32_t(level), uint32_t(stage));
+            delete map;
+            const double s = Since(t0);
+            if (s < load) load = s;
+        }
+        const timedemo::RawLoad raw = timedemo::MeasureRawLoad(level, stage, 3);
+        double pass = 0;
+        for (int k = 0; k < warm.loadCount; ++k)
+            if (warm.loads[k].level == level && warm.loads[k].stage == stage) pass = warm.loads[k].seconds;
+        std::printf("  %d%d    %8.1f   %15.1f   %14.1f   %-9llu  %6d   %8.2f   %8.2f\n", level, stage, pass * 1e3,
+                    load * 1e3, raw.seconds * 1e3, static_cast<unsigned long long>(raw.bytes), raw.images,
+                    raw.seconds > 0 ? pass / raw.seconds : 0.0, raw.seconds > 0 ? load / raw.seconds : 0.0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool gl = true;
+    bool gl = true, floor = true;
     long frameLimit = -1;
-    int width = 640, height = 480;
+    int width = 640, height = 480, level = 0;
+    double floorSeconds = 1.0;
     std::string scriptPath = TORV_TIMEDEMO_SCRIPT;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--gl") gl = true;
         else if (a == "--recorder") gl = false;
+        else if (a == "--level" && i + 1 < argc) level = std::atoi(argv[++i]);
         else if (a == "--frames" && i + 1 < argc) frameLimit = std::strtol(argv[++i], nullptr, 10);
         else if (a == "--script" && i + 1 < argc) scriptPath = argv[++i];
         else if (a == "--width" && i + 1 < argc) width = std::atoi(argv[++i]);
         else if (a == "--height" && i + 1 < argc) height = std::atoi(argv[++i]);
+        else if (a == "--no-floor") floor = false;
+        else if (a == "--floor-seconds" && i + 1 < argc) floorSeconds = std::atof(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--frames N] [--script FILE] [--width W --height H]\n");
+            std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--level N] [--frames N] [--script FILE] "
+                                 "[--width W --height H] [--no-floor] [--floor-seconds S]\n");
             return 2;
         }
+    }
+    if (level != 0 && StageCount(level) == 0) {
+        std::fprintf(stderr, "timedemo: the demo campaign has no level %d\n", level);
+        return 2;
+    }
+    floor = floor && gl;
+
+    // The floor first, on a window of its own, before the game's exists.
+    bench::FloorFigures floorFigures;
+    std::string error;
+    if (floor && !bench::MeasureFloor(width, height, floorSeconds, 1, &floorFigures, &error)) {
+        std::fprintf(stderr, "timedemo: floor: %s\n", error.c_str());
+        floor = false;
     }
 
     harness::Options options;
@@ -157,12 +308,32 @@ int main(int argc, char** argv)
         return 2;
     }
     demo::Output campaign;
-    std::string error;
     if (!demo::MakeCampaign(&campaign, &error) || !demo::WriteCampaign(campaign, h.directory, false, false, &error)) {
         std::fprintf(stderr, "timedemo: demo campaign: %s\n", error.c_str());
         return 2;
     }
-    if (!h.script.Parse(ReadText(scriptPath), &error)) {
+
+    Pilot pilot;
+    const int playedLevel = level ? level : 1;
+    if (level) {
+        // W held for as long as any flight could take, firing a burst every second so the weapon's
+        // effects are in the frame; the pilot ends the lap at the summary.
+        h.script.Idle(40);
+        harness::Frame fire = harness::Frame::Keys({input::Key::W});
+        fire.Button(0);
+        for (int second = 0; second < 100; ++second) {
+            h.script.Add(harness::Frame::Keys({input::Key::W}), 50);
+            h.script.Add(fire, 10);
+        }
+        pilot.lastStage = StageCount(level);
+        for (int stage = 1; stage <= pilot.lastStage && stage <= MaxStages; ++stage) {
+            pilot.routes[stage] = timedemo::StageRoute(demo::StageSourceText(level, stage), &error);
+            if (pilot.routes[stage].empty()) {
+                std::fprintf(stderr, "timedemo: stage %d%d: %s\n", level, stage, error.c_str());
+                return 2;
+            }
+        }
+    } else if (!h.script.Parse(ReadText(scriptPath), &error)) {
         std::fprintf(stderr, "timedemo: %s: %s\n", scriptPath.c_str(), error.c_str());
         return 2;
     }
@@ -187,35 +358,69 @@ int main(int argc, char** argv)
         return 2;
     }
     g.LoadWeapons();
+    if (level) {
+        gSettings.fly = 1;
+        gSettings.invulnerable = 1;
+    }
 
     // Two laps of the level: the first also warms the driver (Mesa compiles its shader variants on
     // first use, with allocations of its own), the second is the one that must not allocate.
     Lap laps[2];
     for (int lap = 0; lap < 2; ++lap) {
-        // From the shop's play item: leaving mode 7 towards level 1.
-        g.level = 1;
+        // From the shop's play item: leaving mode 7 towards the level.
+        g.level = playedLevel;
         g.stage = 1;
         g.mode = 47;
         g.nextMode = 0;
         g.modeTimer = 0;
         g.ResetFrameClock(true);
-        laps[lap] = PlayLap(h, g, frameLimit);
+        laps[lap] = PlayLap(h, g, frameLimit, level ? &pilot : nullptr);
+        laps[lap].completed = g.stage == StageCount(playedLevel) && g.mode % 20 == 6;
+    }
+    if (floor) {
+        // Once more now that the game has run, to ride out a machine that was busy before.
+        bench::FloorFigures again;
+        if (bench::MeasureFloor(width, height, floorSeconds, 1, &again, &error)) KeepBest(&floorFigures, again);
+        PrintFloor(floorFigures);
     }
     for (int lap = 0; lap < 2; ++lap) {
         const Lap& l = laps[lap];
-        std::printf("timedemo: %s %dx%d, lap %d: %llu frames, level 1 %s at (%.0f, %.0f, %.0f)\n",
-                    gl ? "OpenGL" : "recording device", width, height, lap + 1,
-                    static_cast<unsigned long long>(l.frames), l.completed ? "completed" : "NOT completed", l.end[0],
-                    l.end[1], l.end[2]);
-        std::printf("  frames per second          %10.1f\n", l.wall > 0 ? l.frames / l.wall : 0.0);
+        const double playFps = l.steadySeconds > 0 ? l.steadyFrames / l.steadySeconds : 0.0;
+        std::printf("timedemo: %s %dx%d, level %d%s, lap %d: %llu frames, %s at (%.0f, %.0f, %.0f)\n",
+                    gl ? "OpenGL" : "recording device", width, height, playedLevel, level ? " flown" : " walked",
+                    lap + 1, static_cast<unsigned long long>(l.frames), l.completed ? "completed" : "NOT completed",
+                    l.end[0], l.end[1], l.end[2]);
+        std::printf("  frames per second          %10.1f  (the whole lap, loads included)\n",
+                    l.wall > 0 ? l.frames / l.wall : 0.0);
+        std::printf("  play frames per second     %10.1f  (%llu frames of play)\n", playFps,
+                    static_cast<unsigned long long>(l.steadyFrames));
+        if (floor)
+            std::printf("  ratio to the one-layer floor %8.2f\n", floorFigures.OneLayer() > 0 ? playFps / floorFigures.OneLayer() : 0.0);
+        std::printf("  cpu ms per play frame      %10.2f  (every thread of the process; the floor's one layer: %.2f)\n",
+                    l.steadyFrames ? l.steadyCpu * 1e3 / l.steadyFrames : 0.0, floor ? floorFigures.cpuMs[1] : 0.0);
         std::printf("  game-side us per frame     %10.1f\n", l.frames ? l.gameSeconds * 1e6 / l.frames : 0.0);
-        std::printf("  bytes streamed per frame   %10.1f\n", l.frames ? double(l.streamed) / l.frames : 0.0);
+        std::printf("  bytes streamed per frame   %10.1f  (their memcpy: %.3f us)\n", l.frames ? double(l.streamed) / l.frames : 0.0,
+                    l.frames ? MemcpyMicroseconds(size_t(l.streamed / l.frames)) : 0.0);
         std::printf("  of which particles         %10.1f  (%llu frames drew particles)\n",
                     l.frames ? double(l.effectBytes) / l.frames : 0.0, static_cast<unsigned long long>(l.effectFrames));
         std::printf("  heap allocations per frame %10.3f  (%llu play frames after a load; worst %llu; %llu while loading)\n",
                     l.steadyFrames ? double(l.steadyAllocations) / l.steadyFrames : 0.0,
                     static_cast<unsigned long long>(l.steadyFrames), static_cast<unsigned long long>(l.worstFrame),
                     static_cast<unsigned long long>(l.loadAllocations));
+        if (l.solidFrames)
+            std::printf("  play frames outside the level %7llu\n", static_cast<unsigned long long>(l.solidFrames));
+    }
+    PrintStageLoads(g, playedLevel, laps[1]);
+    {
+        const Lap& w = laps[1];
+        const double playFps = w.steadySeconds > 0 ? w.steadyFrames / w.steadySeconds : 0.0;
+        const double cpuMs = w.steadyFrames ? w.steadyCpu * 1e3 / w.steadyFrames : 0.0;
+        std::printf("summary: level %d%s %dx%d %s floor %.1f timedemo %.1f ratio %.2f allocations %.3f "
+                    "cpu-ms floor %.2f timedemo %.2f cpu-ratio %.2f\n",
+                    playedLevel, level ? "" : "-walk", width, height, gl ? "gl" : "recorder", floor ? floorFigures.OneLayer() : 0.0, playFps,
+                    floor && floorFigures.OneLayer() > 0 ? playFps / floorFigures.OneLayer() : 0.0,
+                    w.steadyFrames ? double(w.steadyAllocations) / w.steadyFrames : 0.0, floorFigures.cpuMs[1], cpuMs,
+                    cpuMs > 0 ? floorFigures.cpuMs[1] / cpuMs : 0.0);
     }
     const bool ok = laps[1].steadyAllocations == 0 && (frameLimit >= 0 || (laps[0].completed && laps[1].completed));
 

@@ -362,19 +362,24 @@ std::unique_ptr<uint32_t[]> Resize(const uint32_t* src, uint32_t sw, uint32_t sh
 
 void HalveBox(const uint32_t* src, uint32_t sw, uint32_t sh, uint32_t* dst, uint32_t dw, uint32_t dh)
 {
-    for (uint32_t y = 0; y < dh; ++y)
+    // Each channel is (sum of the four + 2) / 4; two channels at a time in 16-bit lanes, which
+    // hold the largest sum (4 x 255 + 2) with room to spare.
+    auto average = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        const uint32_t rb = (a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) + (d & 0x00FF00FFu) + 0x00020002u;
+        const uint32_t ag = ((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu) + ((c >> 8) & 0x00FF00FFu) +
+                            ((d >> 8) & 0x00FF00FFu) + 0x00020002u;
+        return ((rb >> 2) & 0x00FF00FFu) | (((ag >> 2) & 0x00FF00FFu) << 8);
+    };
+    for (uint32_t y = 0; y < dh; ++y) {
+        const uint32_t y0 = y * 2 < sh ? y * 2 : sh - 1, y1 = y * 2 + 1 < sh ? y * 2 + 1 : y0;
+        const uint32_t* r0 = src + static_cast<size_t>(y0) * sw;
+        const uint32_t* r1 = src + static_cast<size_t>(y1) * sw;
+        uint32_t* out = dst + static_cast<size_t>(y) * dw;
         for (uint32_t x = 0; x < dw; ++x) {
-            uint32_t x0 = x * 2 < sw ? x * 2 : sw - 1, x1 = x * 2 + 1 < sw ? x * 2 + 1 : x0;
-            uint32_t y0 = y * 2 < sh ? y * 2 : sh - 1, y1 = y * 2 + 1 < sh ? y * 2 + 1 : y0;
-            uint32_t p[4] = {src[y0 * sw + x0], src[y0 * sw + x1], src[y1 * sw + x0], src[y1 * sw + x1]};
-            uint32_t out = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                uint32_t s = 2;
-                for (uint32_t v : p) s += (v >> shift) & 0xFF;
-                out |= (s / 4) << shift;
-            }
-            dst[static_cast<size_t>(y) * dw + x] = out;
+            const uint32_t x0 = x * 2 < sw ? x * 2 : sw - 1, x1 = x * 2 + 1 < sw ? x * 2 + 1 : x0;
+            out[x] = average(r0[x0], r0[x1], r1[x0], r1[x1]);
         }
+    }
 }
 
 uint32_t Expand(uint32_t v, int bits) { return bits == 0 ? 0 : (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); }
@@ -382,30 +387,50 @@ uint32_t Expand(uint32_t v, int bits) { return bits == 0 ? 0 : (v * 255 + ((1u <
 // Writes one row of ARGB texels in a device format.
 void ConvertRow(const uint32_t* src, uint32_t count, Format f, uint8_t* dst)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t c = src[i];
-        uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-        uint32_t v = 0;
-        switch (f) {
-        case Format::A8R8G8B8: v = c; break;
-        case Format::X8R8G8B8: v = c | 0xFF000000u; break;
-        case Format::R8G8B8:
-            dst[i * 3] = static_cast<uint8_t>(b);
-            dst[i * 3 + 1] = static_cast<uint8_t>(g);
-            dst[i * 3 + 2] = static_cast<uint8_t>(r);
-            continue;
-        case Format::R5G6B5:   v = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3; break;
-        case Format::X1R5G5B5: v = 0x8000u | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3; break;
-        case Format::A1R5G5B5: v = (a >= 128 ? 0x8000u : 0u) | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3; break;
-        case Format::A4R4G4B4: v = (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4; break;
-        case Format::X4R4G4B4: v = 0xF000u | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4; break;
-        default: break;
+    // One loop per format: a texture's rows are converted by the thousand at load.
+    auto pack16 = [&](auto texel) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t c = src[i];
+            const uint16_t v = static_cast<uint16_t>(texel(c >> 24, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+            std::memcpy(dst + i * 2, &v, 2);
         }
-        if (gfx::FormatBytesPerPixel(f) == 4) std::memcpy(dst + i * 4, &v, 4);
-        else {
-            uint16_t s = static_cast<uint16_t>(v);
-            std::memcpy(dst + i * 2, &s, 2);
+    };
+    switch (f) {
+    case Format::A8R8G8B8: std::memcpy(dst, src, size_t(count) * 4); break;
+    case Format::X8R8G8B8:
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t v = src[i] | 0xFF000000u;
+            std::memcpy(dst + i * 4, &v, 4);
         }
+        break;
+    case Format::R8G8B8:
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t c = src[i];
+            dst[i * 3] = static_cast<uint8_t>(c);
+            dst[i * 3 + 1] = static_cast<uint8_t>(c >> 8);
+            dst[i * 3 + 2] = static_cast<uint8_t>(c >> 16);
+        }
+        break;
+    case Format::R5G6B5:
+        pack16([](uint32_t, uint32_t r, uint32_t g, uint32_t b) { return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3; });
+        break;
+    case Format::X1R5G5B5:
+        pack16([](uint32_t, uint32_t r, uint32_t g, uint32_t b) { return 0x8000u | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3; });
+        break;
+    case Format::A1R5G5B5:
+        pack16([](uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+            return (a >= 128 ? 0x8000u : 0u) | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+        });
+        break;
+    case Format::A4R4G4B4:
+        pack16([](uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4; });
+        break;
+    case Format::X4R4G4B4:
+        pack16([](uint32_t, uint32_t r, uint32_t g, uint32_t b) { return 0xF000u | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4; });
+        break;
+    default:                                         // no texel layout: zeros, as before
+        std::memset(dst, 0, size_t(count) * (gfx::FormatBytesPerPixel(f) == 4 ? 4 : 2));
+        break;
     }
 }
 

@@ -500,6 +500,50 @@ TEST_F(GlRender, PerspectiveDepthAndOrientation)
     EXPECT_TRUE(Near(At(px, 6, 57), {255, 0, 0}, 0));
 }
 
+// A depth clear of the viewport alone leaves the depth outside it as it was, whether or not the
+// device clears the whole buffer where that gives the same result.
+TEST_F(GlRender, DepthClearOfTheViewportKeepsTheDepthOutsideIt)
+{
+    Open(64, 64, true);
+    dev_->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
+    Ortho(64, 64);
+    Untextured();
+    const Viewport full{0, 0, 64, 64, 0.0f, 1.0f}, band{0, 16, 64, 32, 0.0f, 1.0f};
+    auto quadAt = [&](float z, uint32_t color) {
+        PanelVertex v[4];
+        Quad(v, 0, 0, 64, 64, color, z);
+        dev_->SetVertexShader(PanelFvf);
+        ASSERT_EQ(dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(PanelVertex)), Result::Ok);
+    };
+    struct Case {
+        const char* what;
+        bool        nearOutside;                     // depth 0.2 written over the whole picture first
+    };
+    for (const Case& c : {Case{"depth written outside the band", true}, Case{"depth untouched outside the band", false}}) {
+        SCOPED_TRACE(c.what);
+        dev_->BeginScene();
+        dev_->SetViewport(full);
+        dev_->ClearTarget(Clear::Target | Clear::ZBuffer, 0xFF000000u, 1.0f);
+        if (c.nearOutside) quadAt(0.2f, 0xFF0000FFu);
+        for (int frame = 0; frame < 2; ++frame) {    // the band's own depth, cleared again
+            dev_->SetViewport(band);
+            Ortho(64, 32);
+            quadAt(0.1f, 0xFF00FF00u);
+            ASSERT_EQ(dev_->ClearTarget(Clear::ZBuffer, 0, 1.0f), Result::Ok);
+        }
+        dev_->SetViewport(full);
+        Ortho(64, 64);
+        quadAt(0.5f, 0xFFFF0000u);                   // behind 0.2, in front of 1.0
+        dev_->EndScene();
+        dev_->Present();
+        auto px = Front();
+        EXPECT_TRUE(Near(At(px, 32, 32), {255, 0, 0}, 0));
+        const Rgb outside = c.nearOutside ? Rgb{0, 0, 255} : Rgb{255, 0, 0};
+        EXPECT_TRUE(Near(At(px, 32, 4), outside, 0));
+        EXPECT_TRUE(Near(At(px, 32, 60), outside, 0));
+    }
+}
+
 TEST_F(GlRender, AlphaTestDropsTexelsBelowTheReference)
 {
     Open(32, 16);

@@ -240,6 +240,19 @@ TEST(Image, MipChainAveragesTwoByTwo)
     EXPECT_EQ(Texels(t, 1), (std::vector<uint32_t>{0xFF280000u, 0xFF480000u, 0xFFA80000u, 0xFFC80000u}));
     EXPECT_EQ(Texels(t, 2), (std::vector<uint32_t>{0xFF780000u}));
     t->Release();
+
+    // Every channel on its own, each rounded as (sum + 2) / 4; a side of one repeats its texel.
+    px = {0x01FF7F03u, 0x02FF8004u, 0x03FE7F05u, 0x04FF8006u};
+    t = Load(dev.device, Tga32(2, 2, px), image::Default, image::Default, 0, Format::A8R8G8B8, 0);
+    ASSERT_EQ(t->LevelCount(), 2u);
+    // (1+2+3+4+2)/4 = 3, (255+255+254+255+2)/4 = 255, (127+128+127+128+2)/4 = 128, (3+4+5+6+2)/4 = 5
+    EXPECT_EQ(Texels(t, 1), (std::vector<uint32_t>{0x03FF8005u}));
+    t->Release();
+    px = {0x80FFFFFFu, 0x40000000u};                                                 // 1 x 2
+    t = Load(dev.device, Tga32(1, 2, px), image::Default, image::Default, 0, Format::A8R8G8B8, 0);
+    ASSERT_EQ(t->LevelCount(), 2u);
+    EXPECT_EQ(Texels(t, 1), (std::vector<uint32_t>{0x60808080u}));                 // (2x128+2x64+2)/4, (2x255+2)/4
+    t->Release();
 }
 
 TEST(Image, SizesFollowTheDevicesPowerOfTwoRule)

@@ -444,6 +444,9 @@ Result GlDevice::BuildFramebuffers()
     glDepthMask(GL_TRUE);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | (backDepth_ ? GL_DEPTH_BUFFER_BIT : 0));
+    depthUniform_ = true;
+    depthValue_ = 1.0f;
+    depthDirty_[0] = depthDirty_[2] = 0;
     return Result::Ok;
 }
 
@@ -759,22 +762,40 @@ Result GlDevice::ClearTarget(uint32_t flags, uint32_t argb, float z)
     if ((flags & Clear::ZBuffer) && !backDepth_) return Result::InvalidCall;
     MakeCurrent();
     const Viewport& vp = state_.viewport;
-    GLint y = static_cast<GLint>(params_.backBufferHeight) - static_cast<GLint>(vp.y + vp.height);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(vp.x), y, static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
+    const bool whole = vp.x == 0 && vp.y == 0 && vp.width == params_.backBufferWidth && vp.height == params_.backBufferHeight;
+    // Outside the rectangle the depth is still the value of the last whole clear: clearing all of
+    // it gives the same buffer, and a rasteriser clears a whole buffer far faster than a part.
+    const bool clean = depthDirty_[0] >= depthDirty_[2] ||
+                       (depthDirty_[0] >= vp.x && depthDirty_[1] >= vp.y && depthDirty_[2] <= vp.x + vp.width &&
+                        depthDirty_[3] <= vp.y + vp.height);
+    const bool wholeDepth = (flags & Clear::ZBuffer) && (whole || (depthUniform_ && depthValue_ == z && clean));
     GLbitfield mask = 0;
+    if (flags & Clear::ZBuffer) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(z);
+        if (wholeDepth) {
+            glDisable(GL_SCISSOR_TEST);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            depthUniform_ = true;
+            depthValue_ = z;
+            depthDirty_[0] = depthDirty_[2] = 0;
+        } else {
+            mask |= GL_DEPTH_BUFFER_BIT;
+            NoteDepthWrites();
+        }
+    }
     if (flags & Clear::Target) {
         glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
                      (argb >> 24) / 255.0f);
         mask |= GL_COLOR_BUFFER_BIT;
     }
-    if (flags & Clear::ZBuffer) {
-        glDepthMask(GL_TRUE);
-        glClearDepth(z);
-        mask |= GL_DEPTH_BUFFER_BIT;
+    if (mask) {
+        GLint y = static_cast<GLint>(params_.backBufferHeight) - static_cast<GLint>(vp.y + vp.height);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(static_cast<GLint>(vp.x), y, static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
+        glClear(mask);
+        glDisable(GL_SCISSOR_TEST);
     }
-    glClear(mask);
-    glDisable(GL_SCISSOR_TEST);
     if (flags & Clear::ZBuffer) ApplyRenderState(RenderState::ZWriteEnable);
     return Result::Ok;
 }
@@ -886,6 +907,23 @@ Result GlDevice::CheckDraw() const
     return inScene_ ? Result::Ok : Result::InvalidCall;
 }
 
+void GlDevice::NoteDepthWrites()
+{
+    const uint32_t* rs = state_.renderStates;
+    if (!backDepth_ || !rs[static_cast<int>(RenderState::ZEnable)] || !rs[static_cast<int>(RenderState::ZWriteEnable)])
+        return;
+    const Viewport& vp = state_.viewport;
+    const uint32_t r[4] = {vp.x, vp.y, vp.x + vp.width, vp.y + vp.height};
+    if (depthDirty_[0] >= depthDirty_[2]) {
+        for (int i = 0; i < 4; ++i) depthDirty_[i] = r[i];
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (r[i] < depthDirty_[i]) depthDirty_[i] = r[i];
+        if (r[i + 2] > depthDirty_[i + 2]) depthDirty_[i + 2] = r[i + 2];
+    }
+}
+
 Result GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
 {
     uint32_t n = PrimitiveVertexCount(type, primitiveCount);
@@ -894,6 +932,7 @@ Result GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_
     if ((static_cast<uint64_t>(startVertex) + n) * stride_ > vb->Desc().size) return Result::InvalidCall;
     MakeCurrent();
     ApplyStages();
+    NoteDepthWrites();
     SetupArrays(vb->Name(), nullptr, stride_);
     glDrawArrays(PrimitiveMode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(n));
     return Result::Ok;
@@ -912,6 +951,7 @@ Result GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uin
     if ((static_cast<uint64_t>(baseVertex_) + minIndex + numVertices) * stride_ > vb->Desc().size) return Result::InvalidCall;
     MakeCurrent();
     ApplyStages();
+    NoteDepthWrites();
     // The base vertex moves the array pointers, so indices stay relative to it as in the classic api.
     SetupArrays(vb->Name(), reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(baseVertex_) * stride_), stride_);
     if (boundElements_ != ib->Name()) {
@@ -930,6 +970,7 @@ Result GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, co
     if (CheckDraw() != Result::Ok || n == 0 || !vertices || stride < FvfStride(fvf_)) return Result::InvalidCall;
     MakeCurrent();
     ApplyStages();
+    NoteDepthWrites();
     SetupArrays(0, static_cast<const uint8_t*>(vertices), stride);
     glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(n));
     arrays_.valid = false;                           // user memory is gone after the call

@@ -78,6 +78,7 @@ private:
     void   ApplyStages();
     void   SetupArrays(GLuint buffer, const uint8_t* base, uint32_t stride);
     Result CheckDraw() const;
+    void   NoteDepthWrites();                        // a draw may write depth inside the viewport
     void   SetFullscreen(bool fullscreen);
 
     SDL_Window*   window_;
@@ -112,6 +113,12 @@ private:
         bool           valid;
     } arrays_ = {};
     GLuint boundElements_ = 0;
+
+    // Depth written since the last whole-buffer depth clear: a clear of a smaller rectangle that
+    // holds all of it, to the same value, may clear the whole buffer (the fast clear) instead.
+    bool     depthUniform_ = false;                  // a whole-buffer clear happened; depthValue_ is its value
+    float    depthValue_ = 1.0f;
+    uint32_t depthDirty_[4] = {};                    // x0, y0, x1, y1 (back-buffer pixels, top first); empty when x0 >= x1
 
     ResourceNode* resources_ = nullptr;
     uint32_t      liveDefault_ = 0;
