@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -123,14 +124,16 @@ TEST(MediaBytes, ATrackAtAnUnheardOfRateIsRefusedAtOnce)
 {
     const struct { uint32_t rate; Result want; } cases[] = {
         {8000, Result::Ok}, {384000, Result::Ok}, {999, Result::UnsupportedStream},
-        {384001, Result::UnsupportedStream}, {0x58882232, Result::UnsupportedStream},   // 1.48 GHz: minutes of filters
+        {384001, Result::UnsupportedStream}, {0x22320000, Result::UnsupportedStream},   // 574 MHz: seconds of filters
     };
     for (const auto& c : cases) {
         const std::vector<uint8_t> wav = Wav(c.rate);
         std::vector<int16_t> pcm;
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(music::DecodeMediaBytes(wav.data(), wav.size(), 22050, &pcm, 60, 0), c.want) << c.rate;
         ASSERT_TRUE(musictest::WriteBytes("memory_rate.wav", wav.data(), wav.size()));
         EXPECT_EQ(music::DecodeMedia("memory_rate.wav", 22050, &pcm), c.want) << c.rate;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.rate;
     }
 }
 
