@@ -169,8 +169,14 @@ Result Decode(Media& m, const AVCodec* decoder, int rate, std::vector<int16_t>* 
     const size_t limit = static_cast<size_t>(rate) * static_cast<size_t>(maxSeconds > 0 ? maxSeconds : 1) * 2;
     if (m.format->duration > 0 && m.format->duration < int64_t(maxSeconds) * AV_TIME_BASE)
         pcm->reserve(static_cast<size_t>(m.format->duration * rate / AV_TIME_BASE + rate) * 2);
+    // A damaged stream may change its layout midway; the resampler reads what it was made for.
+    const int inFormat = m.codec->sample_fmt, inChannels = m.codec->ch_layout.nb_channels;
     auto drain = [&]() {
         while (pcm->size() < limit && !m.Expired() && avcodec_receive_frame(m.codec, m.frame) >= 0) {
+            if (m.frame->format != inFormat || m.frame->ch_layout.nb_channels != inChannels) {
+                av_frame_unref(m.frame);
+                continue;
+            }
             const int room = swr_get_out_samples(m.swr, m.frame->nb_samples);
             if (room <= 0) continue;
             const size_t at = pcm->size();

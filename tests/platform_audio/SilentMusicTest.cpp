@@ -137,6 +137,22 @@ TEST(MediaBytes, ATrackAtAnUnheardOfRateIsRefusedAtOnce)
     }
 }
 
+// A damaged stream that turns from stereo to mono midway: the frames the resampler was not made
+// for are skipped, the rest decodes.
+TEST(MediaBytes, FramesOfAnotherLayoutAreSkipped)
+{
+    const std::string path = TORV_SOURCE_DIR "/fuzz/audio/corpus/music/channels_change.asf";
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    std::vector<int16_t> fromBytes, fromFile;
+    EXPECT_EQ(music::DecodeMediaBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 22050, &fromBytes,
+                                      2, 0), Result::Ok);
+    EXPECT_EQ(music::DecodeMedia(path, 22050, &fromFile, 2), Result::Ok);
+    EXPECT_EQ(fromBytes, fromFile);
+    EXPECT_FALSE(fromBytes.empty());
+}
+
 TEST(MediaBytes, DecodingStopsWhenItsTimeIsUp)
 {
     const char* path = "memory_long.wma";
