@@ -2,12 +2,8 @@
 
 #include "platform/system/AtomicFile.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <string>
-#include <unistd.h>
 
 namespace setup {
 

@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,8 +87,7 @@ TEST(MediaBytes, DecodeAsTheFileDoesWithinTheirBounds)
     ASSERT_TRUE(music::WriteWma(path, pcm.data(), 2 * 22050, 1, 22050));
     std::vector<int16_t> fromFile, fromBytes;
     ASSERT_EQ(music::DecodeMedia(path, 22050, &fromFile), Result::Ok);
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = musictest::ReadAll(path);
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     ASSERT_EQ(music::DecodeMediaBytes(data, bytes.size(), 22050, &fromBytes, 60, 0), Result::Ok);
     EXPECT_EQ(fromBytes, fromFile);
@@ -142,8 +139,7 @@ TEST(MediaBytes, ATrackAtAnUnheardOfRateIsRefusedAtOnce)
 TEST(MediaBytes, FramesOfAnotherLayoutAreSkipped)
 {
     const std::string path = TORV_SOURCE_DIR "/fuzz/audio/corpus/music/channels_change.asf";
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = musictest::ReadAll(path);
     ASSERT_FALSE(bytes.empty());
     std::vector<int16_t> fromBytes, fromFile;
     EXPECT_EQ(music::DecodeMediaBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 22050, &fromBytes,
@@ -158,8 +154,7 @@ TEST(MediaBytes, DecodingStopsWhenItsTimeIsUp)
     const char* path = "memory_long.wma";
     const auto pcm = Tone(30 * 8000, 1, 8000, 300, 0.3);
     ASSERT_TRUE(music::WriteWma(path, pcm.data(), pcm.size(), 1, 8000));
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = musictest::ReadAll(path);
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     std::vector<int16_t> whole, cut;
     ASSERT_EQ(music::DecodeMediaBytes(data, bytes.size(), 8000, &whole, 60, 0), Result::Ok);
