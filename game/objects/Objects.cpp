@@ -11,3 +11,5 @@ bool Game::LoadSkybox() { return false; }
 int  Game::DrawSkybox() { return 0; }
 int  Game::UpdateObjects() { return 0; }
 void Game::ReleaseObjects(bool) {}
+bool Game::StartEvent(int, uint8_t, int32_t, int32_t, int32_t) { return false; }
+void Game::StartAction(int) {}

@@ -232,14 +232,16 @@ void Game::UpdateWeapon()
 
     if (input->MousePressed(0) && (fireTimer == 0 || fireTimer > int64_t(w.kadence))) {
         if (SoundEnabled() && sound) sound->PlaySound(w.plynula, 100, 50);
-        // The muzzle effect, the shot's particles and the hit test join here with the effects and objects.
+        if (w.efekthrac >= 0) FireEffect(uint8_t(w.efekthrac));
+        // The hit test joins here with the objects.
         fireTimer = 1;
         forwardSpeed -= w.push * 0.1;
         ++shotsFired;
     }
     if (w.plynula && input->MouseDown(0) && fireTimer >= int64_t(w.kadence)) {
         if (SoundEnabled() && sound && !sound->IsSoundPlaying()) sound->PlaySound(true, 100, 50);
-        // The stream's effect and the hit test join here with the effects and objects.
+        if (w.efekthrac >= 0) FireEffect(ContinuousFireEffect);
+        // The hit test joins here with the objects.
         fireTimer = 1;
         ++shotsFired;
     }

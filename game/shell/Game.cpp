@@ -41,6 +41,7 @@ Game::~Game()
     LogInfo("Ukonceni programu - uklidime po sobe...");
     if (MusicOn() && audio.music) audio.music->StopMusic();
     DeleteLevelMap();
+    ReleaseEffects();
     FreeCredits();
     if (menu.panels) resourceHolders[static_cast<int>(ResourceSlot::Panels)] = nullptr;
     delete menu.panels;
@@ -97,6 +98,13 @@ bool Game::InitLevel()
     if (SoundOn() && !audio.soundsLoaded) {
         DrawLoadingScreen(2, "Sounds");
         LoadSounds(audio);
+    }
+
+    if (effects.particleDefCount > 0) {
+        ResetEffects();
+    } else {
+        DrawLoadingScreen(3, "Particle effects");
+        LoadEffects();
     }
 
     if (!lights.loaded) {

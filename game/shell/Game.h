@@ -101,6 +101,12 @@ public:
     bool    consoleOpen = false;
     char    consoleInput[ConsoleLineBytes] = {};
 
+    void Console();                                  // one pass of typing; Enter runs the line and clears it
+    void ConsoleCommand(const char* line);           // the echo, an empty line, then the command and its reply
+    void DrawConsole();                              // the ring, oldest first, the prompt and the input line
+    void SetScreenSize(int32_t width, int32_t height);  // window, presentation, device reset, panels laid out
+    void LayoutScreenPanels();                       // fonts, HUD, crosshair, fade, halves, flares for the size
+
     // ==== device (Direct3D) ===================================================================
     bool        InitDirect3D(window::Window* window);   // api, report, formats, device; false: cannot run
     gfx::Format FindModeFormat(int bits);               // format of the first mode of the set size, or Unknown
@@ -132,6 +138,8 @@ public:
     double    startPosition[3] = {};                 // eye point where the stage begins (InitLevel step "Map")
     double    startYaw = 0, startPitch = 0;          // view angles at the stage start
     void LoadStageMap();                             // step "Map": stage 1's map, the start point lowered to the floor
+    double StandingEye(double x, double y, double z) const;  // eye height over the floor below (x, y, z): y + eye
+                                                     // height, lowered until the feet touch solid, 200 at most
     void LoadCurrentMap();                           // LoadLevelMap of level and stage into levelMap and its holder
                                                      // slot (the stage change); an old map is deleted first
     void DeleteLevelMap();                           // deletes the map (rows of its own) and empties its holder slot
@@ -203,6 +211,15 @@ public:
     int  DrawSkybox();                               // triangles drawn: 12 or 0
     int  UpdateObjects();                            // events, actions, movement, drawing; triangles drawn
     void ReleaseObjects(bool releaseBuffers);        // model and sky box textures, geometry; buffers when asked
+    bool StartEvent(int object, uint8_t event, int32_t x, int32_t y, int32_t z);  // false: the event has no actions
+    void StartAction(int object);                    // key choice, turn, target, duration of the current action
+
+    // enemies and damage: the triggers and action effects run inside UpdateObjects
+    void ObjectTriggers(int object);                 // sight, near, pick-up, far, lost sight; once a frame
+    void PlayActionEffect(int object, uint8_t effect, int32_t x, int32_t y, int32_t z, int16_t parameter);
+                                                     // effect = number + 1; the attack roll, fireball or effect
+    void ShootObjects();                             // the current shot against the objects' boxes and the wall
+    void DamageObject(int object, int32_t damage, int32_t x, int32_t y, int32_t z);  // (0,0,0): no hit point
 
     ObjectSystem objects;                            // model slots, placed objects, placements, buffers, sky box
 
@@ -213,6 +230,18 @@ public:
     bool SpawnEffect(float x, float y, float z, uint8_t effect, float vx, float vy, float vz);  // true
     void SteerParticleDef(uint8_t particleDef, float dx, float dy, float dz, float x, float y, float z);
     void ExplodeAt(float x, float y, float z, int32_t damage, int32_t radius);  // area damage: objects, player
+    void ExplodeObjects(float x, float y, float z, int32_t damage, int32_t radius);  // ExplodeAt's objects' half
+    bool StartEmitter(float x, float y, float z, uint8_t particleDef, float vx, float vy, float vz);  // false: no slot
+    void UpdateEffects(uint16_t dt);                 // emitters, fireballs, emission, particle ages; any effects level
+    void DrawEffects();                              // the live particles in at most two draws; nothing with effects off
+    bool CreateEffectBuffers();                      // vertex and static index buffer; true with effects off
+    void ReleaseEffectBuffers();                     // device loss: both buffers, the atlas stays
+    void RestoreEffectBuffers();                     // after a device reset
+    void LoadParticleAtlas();                        // particles.tga from data\objects.pak
+    void FireEffect(uint8_t effect);                 // a shot's effect at the muzzle, the stream steered along the view
+    void FireballTest(Emitter& emitter, const ParticleDef& def);  // a moving emitter against the player
+    int32_t ScaleByDifficulty(int32_t damage) const; // x1.2 on Normal, x1.55 on Hardcore
+    void HurtPlayer(int32_t damage, const char* deathRow);  // health, hit or death sound, the row, red flash
 
     EffectSystem effects;                            // definitions, emitters, particle layers, buffers, atlas
 

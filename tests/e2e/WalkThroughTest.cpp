@@ -3,101 +3,19 @@
 // summary, the level selection and Quit. A screenshot at each step (PNGs beside the test).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/e2e/Driver.h"
+#include "tests/e2e/Session.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using e2e::Slurp;
+using e2e::Wait;
 
-std::string Slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-class WalkThrough : public ::testing::Test {
+class WalkThrough : public e2e::Session {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server";
-        dir = fs::absolute("walkthrough");
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        const std::string demo = std::string(TORV_BINARY_DIR) + "/tools/demo/torvdemo";
-        ASSERT_EQ(e2e::Tool({demo, dir.string()}).find("error"), std::string::npos);
-        ASSERT_TRUE(fs::exists(dir / "data" / "data.pak"));
-        // The setup tool's record: 640 x 480 in a window, sound and music off, logging high.
-        const uint8_t record[48] = {0x80, 0x02, 0, 0, 0xE0, 0x01, 0, 0,
-                                    1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 1,
-                                    0, 0, 2, 2, 2, 2, 16, 0, 0, 0, 0, 0, 0, 0, 0};
-        std::ofstream(dir / "setup.dat", std::ios::binary).write(reinterpret_cast<const char*>(record), 48);
-    }
-    void TearDown() override
-    {
-        if (!dir.empty()) fs::remove_all(dir);
-    }
-
-    // A screenshot beside the test; returns how many pixels are not black.
-    int Step(const char* name)
-    {
-        e2e::Picture p;
-        const std::string png = std::string(TORV_BINARY_DIR) + "/tests/e2e/walkthrough_" + name + ".png";
-        if (!torv.Shot(png, &p)) {
-            ADD_FAILURE() << "no screenshot at " << name;
-            return 0;
-        }
-        int lit = 0;
-        for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) lit += p.rgb[i] > 16 || p.rgb[i + 1] > 16 || p.rgb[i + 2] > 16;
-        last = p;
-        return lit;
-    }
-    std::vector<std::string> LogRows() const
-    {
-        std::string log = Slurp(dir / "gamelog.html");
-        std::vector<std::string> rows;
-        const std::string open = "<TD WIDTH=\"100%\"";
-        for (size_t at = log.find(open); at != std::string::npos; at = log.find(open, at + 1)) {
-            size_t text = log.find("&nbsp;&nbsp;", at);
-            size_t end = log.find("</TD>", at);
-            if (text == std::string::npos || end == std::string::npos || text > end) continue;
-            std::string row = log.substr(text + 12, end - text - 12);
-            if (row.rfind("<B>", 0) == 0) row = row.substr(3, row.size() - 7);
-            rows.push_back(row);
-        }
-        return rows;
-    }
-    bool Logged(const std::string& row) const
-    {
-        for (const std::string& r : LogRows())
-            if (r == row) return true;
-        return false;
-    }
-    bool WaitFor(const std::string& row, int seconds)
-    {
-        for (int i = 0; i < seconds * 10; ++i) {
-            if (Logged(row)) return true;
-            Wait(100);
-        }
-        return false;
-    }
-
-    fs::path     dir;
-    e2e::Torv    torv;
-    e2e::Picture last;
+    WalkThrough() : Session("walkthrough") {}
 };
 
 TEST_F(WalkThrough, FromTheIntroThroughLevelOneToQuit)

@@ -21,6 +21,7 @@ TEST_F(LevelWalk, LevelOneIsWalkedThroughBothStagesToItsEnd)
     ASSERT_TRUE(demo::MakeCampaign(&campaign, &error)) << error;
     ASSERT_TRUE(demo::WriteCampaign(campaign, h.directory, false, false, &error)) << error;
     Start(80, 1);
+    WriteArchive("data/data.pak", campaign.data);     // the campaign's texts again, effects included
     Game& g = *game;
     g.difficulty = 1;
     g.level = 1;
