@@ -125,7 +125,8 @@ TEST_F(ShellTest, WithoutAWindowTheProgramFailsWithAnErrorRow)
     EXPECT_EQ(WinMain(tp.Bundle()), 1);
     EXPECT_EQ(LogRows(), Join({SummaryRows(s),
                                {"Error: Nepodarilo se vytvorit okno (2147418112 x 2147418112).",
-                                "Ukonceni programu - uklidime po sobe...", "Hotovo. Good bye!"}}));
+                                "Ukonceni programu - uklidime po sobe...", "Uvolnuju efekty...", "Uvolneni efektu OK.",
+                                "Hotovo. Good bye!"}}));
     EXPECT_EQ(tp.graphics.LastDevice(), nullptr);
     EXPECT_EQ(tp.input.Record(input::DeviceKind::Keyboard).created, 0u);
 }

@@ -66,10 +66,11 @@ TEST(TorvProgram, AWindowThatCannotBeMadeIsAFailure)
     const char* argv[] = {torv.c_str(), nullptr};
     EXPECT_EQ(sys::RealSystem()->RunAndWait(torv.c_str(), argv), 1);
     std::vector<std::string> rows = LogRows();
-    ASSERT_GE(rows.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()),
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(rows.end() - 5, rows.end()),
               (std::vector<std::string>{"Error: Nepodarilo se vytvorit okno (2147418112 x 2147418112).",
-                                        "Ukonceni programu - uklidime po sobe...", "Hotovo. Good bye!"}));
+                                        "Ukonceni programu - uklidime po sobe...", "Uvolnuju efekty...",
+                                        "Uvolneni efektu OK.", "Hotovo. Good bye!"}));
 }
 
 } // namespace
