@@ -61,7 +61,7 @@ SettingsRead ReadSettingsBytes(const void* data, size_t size, Settings* out)
 
 SettingsRead ReadSettingsFile(const char* path, Settings* out)
 {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = sys::OpenFile(path, "rb");             // the name resolves as SaveSettings resolves it
     if (!f) return SettingsRead::Missing;
     unsigned char bytes[sizeof(Settings)];
     size_t got = std::fread(bytes, 1, sizeof bytes, f);
@@ -163,5 +163,7 @@ bool SaveSettings(const Settings& s)
     }
     unsigned char bytes[SettingsFileSize] = {};
     std::memcpy(bytes, &stored, sizeof(Settings));
-    return sys::WriteFileAtomic(SettingsFileName, bytes, sizeof bytes);
+    if (sys::WriteFileAtomic(SettingsFileName, bytes, sizeof bytes)) return true;
+    LogWarning("Soubor setup.dat nelze zapsat, nastaveni se neulozi.");
+    return false;
 }

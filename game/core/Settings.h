@@ -69,8 +69,8 @@ constexpr int         SetupRunLimit    = 5;          // runs of the setup tool a
 Settings SettingsDefaults();                         // the setup tool's defaults for a missing file
 
 enum class SettingsRead { Ok, Missing, Short };
-// Reads the first 44 bytes of the file into *out. Missing when it cannot be opened, Short when it
-// holds fewer than 44 bytes (*out is then left as it was).
+// Reads the first 44 bytes of the file (a game name, resolved in any letter case) into *out.
+// Missing when it cannot be opened, Short when it holds fewer than 44 bytes (*out is then left as it was).
 SettingsRead ReadSettingsFile(const char* path, Settings* out);
 SettingsRead ReadSettingsBytes(const void* data, size_t size, Settings* out);  // same rule on memory
 
@@ -99,4 +99,5 @@ int32_t StoredScreenHeight();
 void ForceDebugFields(Settings* s);                  // bird, fly, cheats, wireframe off; mesh, updatevb on
 void LogSettingsSummary(const Settings& s);          // the seven LogInfo lines
 bool SaveSettings(const Settings& s);                // setup.dat = record + 4 zero bytes, atomically;
-                                                     // 640 x 480 of a layout scope is stored as 320 x 240
+                                                     // 640 x 480 of a layout scope is stored as 320 x 240;
+                                                     // a failure is a warning row

@@ -23,7 +23,7 @@ void Game::RequestInGameMenu()
 
 void Game::StageExitTest()
 {
-    if (!levelMap || mode / 20 != 0) return;
+    if (!levelMap || !levelMap->ready || mode / 20 != 0) return;   // a stage that did not load has no goal
     const double dx = position[0] - levelMap->goal[0], dy = position[1] - levelMap->goal[1],
                  dz = position[2] - levelMap->goal[2];
     if (dx * dx + dy * dy + dz * dz >= GoalRadiusSq) return;

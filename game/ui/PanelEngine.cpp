@@ -50,7 +50,7 @@ bool ReadGlyphTables(const uint8_t* data, uint32_t size, Panel* font, int* clamp
         r.Read(&top[ch]);
     }
     if (r.Failed()) return false;
-    font->glyphHeight = Clamp256(height - 1, clamped);
+    font->glyphHeight = Clamp256(height > 0 ? height - 1 : -1, clamped);   // INT32_MIN - 1 would overflow
     for (int ch = 0; ch < 256; ++ch) {
         font->left[ch] = Clamp256(left[ch], clamped);
         font->right[ch] = Clamp256(right[ch], clamped);

@@ -115,6 +115,22 @@ TEST_F(ShellTest, WithoutDirect3DTheProgramShutsDownAndEndsWithZero)
     EXPECT_EQ(tp.input.Record(input::DeviceKind::Keyboard).created, 0u);
 }
 
+TEST_F(ShellTest, WithoutAWindowTheProgramFailsWithAnErrorRow)
+{
+    Settings s = QuietSettings();
+    s.width = 0x7FFF0000;                            // what a damaged setup.dat may ask for
+    s.height = 0x7FFF0000;
+    WriteSetupDat(s);
+    tp.window.refuseCreate = true;
+    EXPECT_EQ(WinMain(tp.Bundle()), 1);
+    EXPECT_EQ(LogRows(), Join({SummaryRows(s),
+                               {"Error: Nepodarilo se vytvorit okno (2147418112 x 2147418112).",
+                                "Ukonceni programu - uklidime po sobe...", "Uvolnuju efekty...", "Uvolneni efektu OK.",
+                                "Hotovo. Good bye!"}}));
+    EXPECT_EQ(tp.graphics.LastDevice(), nullptr);
+    EXPECT_EQ(tp.input.Record(input::DeviceKind::Keyboard).created, 0u);
+}
+
 TEST_F(ShellTest, WithoutInputTheProgramShutsDown)
 {
     WriteSetupDat(QuietSettings());
