@@ -146,7 +146,7 @@ static_assert(sizeof(ModelVertex) == 20);
 // One model slot: geometry (system memory only), script, properties and per-phase extents.
 struct ModelDef {
     Movement    movements[MaxMovements];
-    EventScript events[MaxEvents];
+    EventScript events[MaxEvents] = {};
     std::vector<uint16_t>    indices;                // shared by all phases; loaded when not empty
     std::vector<ModelVertex> phases[MaxPhases];      // one vertex array per phase
     uint16_t phaseCount = 0;
