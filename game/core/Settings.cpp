@@ -165,3 +165,16 @@ bool SaveSettings(const Settings& s)
     std::memcpy(bytes, &stored, sizeof(Settings));
     return sys::WriteFileAtomic(SettingsFileName, bytes, sizeof bytes);
 }
+
+void ReduceTextureSize(uint8_t detail, uint32_t* width, uint32_t* height)
+{
+    uint32_t& w = *width;
+    uint32_t& h = *height;
+    if (detail == 1 && (w > 64 || h > 64)) {
+        if (w > 2) w /= 2;
+        if (h > 2) h /= 2;
+    } else if ((detail == 2 || detail == 3) && (w > 32 || h > 32)) {
+        if (w > 4) w /= 4;
+        if (h > 4) h /= 4;
+    }
+}

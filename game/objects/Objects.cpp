@@ -7,9 +7,4 @@ void Game::ReloadModels() {}
 bool Game::LoadLevelObjects() { return true; }
 bool Game::SaveObjectState(const char*) { return false; }
 bool Game::LoadObjectState(const char*, bool) { return false; }
-bool Game::LoadSkybox() { return false; }
-int  Game::DrawSkybox() { return 0; }
-int  Game::UpdateObjects() { return 0; }
-void Game::ReleaseObjects(bool) {}
-bool Game::StartEvent(int, uint8_t, int32_t, int32_t, int32_t) { return false; }
-void Game::StartAction(int) {}
+bool Game::CreateObjectBuffers() { return false; }

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/device/DeviceResources.h"
+
+class Game;
+
 namespace gfx {
 class Texture;
 class VertexBuffer;
@@ -24,6 +28,9 @@ constexpr int MaxActions         = 20;
 constexpr int MaxKeys            = 10;
 constexpr int ObjectBufferVertices = 65535;          // shared with the sky box
 constexpr int ObjectBufferIndices  = 65535;
+constexpr int MaxVisibleObjects    = 15;             // drawn per frame
+constexpr int ActionLoopLimit      = 150;            // action rounds of one object in one frame
+constexpr uint32_t SkyboxImageBytes = 500000;        // read buffer of a sky box face
 
 // Event numbers; the names are the script keywords.
 enum ObjectEvent : uint8_t {
@@ -139,7 +146,7 @@ static_assert(sizeof(ModelVertex) == 20);
 // One model slot: geometry (system memory only), script, properties and per-phase extents.
 struct ModelDef {
     Movement    movements[MaxMovements];
-    EventScript events[MaxEvents];
+    EventScript events[MaxEvents] = {};
     std::vector<uint16_t>    indices;                // shared by all phases; loaded when not empty
     std::vector<ModelVertex> phases[MaxPhases];      // one vertex array per phase
     uint16_t phaseCount = 0;
@@ -155,6 +162,37 @@ struct ModelDef {
     uint8_t  lit = 1;                                // tinted by its leaf's colour
     uint8_t  norotate = 0;                           // x and z extents apart
     int32_t  life = 100;
+};
+
+// The slot has geometry for its counts: an index list and a first phase that hold them.
+inline bool ModelDrawable(const ModelDef& m)
+{
+    return m.vertexCount > 0 && m.indexCount > 0 && m.indices.size() >= m.indexCount &&
+           m.phases[0].size() >= m.vertexCount;
+}
+
+// Heading from (ax, az) towards (bx, bz): atan2(dz, dx) in (-pi, pi]; 0 for the same point.
+float HeadingTo(float ax, float az, float bx, float bz);
+
+// Which pictures of a movement are shown `elapsed` ms into it: the phase of the step reached (a)
+// and of the step before it (b), and how far (t, 0-100) the step has morphed from b into a.
+// Shares of 0, a total of 0 and shares that do not reach the elapsed part end at the last step.
+struct PhaseBlend {
+    uint8_t a = 0, b = 0;
+    float   t = 0;
+};
+PhaseBlend BlendPhases(const Movement& m, uint32_t elapsed);
+uint8_t    PhaseShown(const Movement& m, uint32_t elapsed);   // the phase of the step reached
+
+// Holder of the object buffers in the device-reset slot: releases them when they exist and makes
+// them again after the reset only when they existed.
+class ObjectBufferHolder : public DeviceResources {
+public:
+    explicit ObjectBufferHolder(Game* owner) : game(owner) {}
+    void ReleaseBuffers() override;
+    void RestoreBuffers() override;
+    Game* game;
+    bool  released = false;                          // the last release found buffers
 };
 
 // The subsystem's state inside Game. Pointers are null until created and set back to null when
@@ -174,4 +212,11 @@ struct ObjectSystem {
     uint32_t           indexCursor = 0;              // append position, indices
 
     gfx::Texture*   skyboxFace[6] = {};              // owned
+    bool            skyboxPresent = false;           // face 0 was found by the last LoadSkybox
+
+    uint8_t         visible[MaxVisibleObjects] = {}; // this frame's visible list, object indices
+    uint8_t         visibleCount = 0;
+    uint32_t        visibleVertices = 0;             // totals of the listed objects' models
+    uint32_t        visibleIndices = 0;
+    float           oldPosition[3] = {};             // the object in the pass, before this frame's move
 };

@@ -188,7 +188,7 @@ void Game::RenderFrame()
 
     device->BeginScene();
     SetCamera();
-    // The sky box is drawn here once it exists.
+    if (gSettings.skybox) DrawSkybox();
 
     if (levelMap) {
         if (gSettings.bird) {
@@ -205,7 +205,8 @@ void Game::RenderFrame()
     }
     device->SetTexture(1, nullptr);
     device->SetTextureStageState(1, gfx::TextureStageState::ColorOp, static_cast<uint32_t>(gfx::TextureOp::Disable));
-    // The objects (their polygons into objectPolys) and the effects in 17 ms steps are drawn here once they exist.
+    objectPolys = UpdateObjects();
+    // The effects in 17 ms steps are drawn here once they exist.
 
     SetOrtho2D();
     if (menu.panels) {

@@ -208,6 +208,15 @@ public:
     void ReleaseObjects(bool releaseBuffers);        // model and sky box textures, geometry; buffers when asked
     bool StartEvent(int object, uint8_t event, int32_t x, int32_t y, int32_t z);  // false: the event has no actions
     void StartAction(int object);                    // key choice, turn, target, duration of the current action
+    float TableSin(float angle) const;               // table sine, angle wrapped into one turn; 0 past +-1e8
+    float TableCos(float angle) const;
+    bool CreateObjectBuffers();                      // the shared dynamic buffers; false when either fails
+    void ReleaseObjectBuffers();                     // before a device reset: both buffers, when they exist
+    void RestoreObjectBuffers();                     // after it: CreateObjectBuffers
+    bool ObjectVisible(int object);                  // frustum box, then near distance or a free ray
+    int  DrawObjects();                              // the visible list into the buffers and drawn; triangles
+    void CarryPlayer(int object);                    // a blocked player box moves with the object
+    bool LockObjectBatch(uint32_t vertices, uint32_t indices, void** v, void** i);  // the append-or-discard locks
 
     // enemies and damage: the triggers and action effects run inside UpdateObjects
     void ObjectTriggers(int object);                 // sight, near, pick-up, far, lost sight; once a frame
@@ -229,6 +238,7 @@ public:
     CombatState combat;                              // shot direction, kill timer, combo counter
 
     ObjectSystem objects;                            // model slots, placed objects, placements, buffers, sky box
+    ObjectBufferHolder objectBufferHolder{this};     // in resourceHolders from construction on
 
     // ==== effects =============================================================================
     void LoadEffects();                              // particles.txt, effects.txt, buffers and atlas

@@ -240,7 +240,7 @@ void Game::ChangeMode()
         LogInfo("Novy rezim %d", mode);
         DeleteLevelMap();
         lights.loaded = false;
-        // The sky box textures and the objects are released here once they exist.
+        ReleaseObjects(false);
         stage = 1;
         combat.killTimer = KillTimerIdle;
         combat.comboCounter = 0;
@@ -252,7 +252,7 @@ void Game::ChangeMode()
     }
     if (target == 5 || target == 6) {
         DeleteLevelMap();
-        // The objects are released here (buffers kept) once they exist.
+        ReleaseObjects(false);
     }
     if (old == 16) {
         MenuLayoutHalves();

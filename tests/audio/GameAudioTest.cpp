@@ -89,6 +89,8 @@ TEST_F(GameAudio, ALevelStartLoadsTheSoundsAndStartsTheLevelTrack)
     expected.push_back(Info("Inicializace svetel..."));
     expected.push_back(Warning(Indent + "Soubor maps\\21lights.dat chybi, stage nema zadna svetla."));
     expected.push_back(Info(Indent + "Pocet svetel s koronou: 0"));
+    expected.push_back(Info("Nahravam Skybox..."));
+    expected.push_back(Info("Skybox texture 0 nicht loaded. Vypinam skybox."));
     expected.push_back(Info(Indent + "Hudba byla vytvorena."));
     expected.push_back(Info(Indent + "Zvuk " + MusicFile("music2.wma") + " byl nahran (pres DirectShow)."));
     expected.push_back(Info("Inicializace hry OK."));
@@ -109,7 +111,7 @@ TEST_F(GameAudio, ALevelStartLoadsTheSoundsAndStartsTheLevelTrack)
     Music* track = a.music;
     size_t before = LogRows().size();
     ASSERT_TRUE(game->InitLevel());
-    EXPECT_EQ(LogRows().size(), before + 3);
+    EXPECT_EQ(LogRows().size(), before + 5);         // with the sky box's two
     EXPECT_EQ(a.music, track);
 }
 

@@ -9,6 +9,7 @@
 #include "game/shell/Game.h"
 #include "game/shell/WinMain.h"
 #include "tests/device/CapsRows.h"
+#include "tests/objects/ObjectRows.h"
 #include "tests/shell/TestPlatform.h"
 #include "tests/ui/MenuRows.h"
 
@@ -86,7 +87,7 @@ TEST_F(ShellTest, AWholeStartUpAndShutDownOnTheRecordingDevice)
     Settings shown = QuietSettings();
     EXPECT_EQ(LogRows(), Join({SummaryRows(shown), {"Inicializace..."}, Direct3DRows(tp.graphics.config), InputInitRows,
                                MenuInitRowsWithoutArchives(1024, 768), {"Zaciname GameLoop."},
-                               {"Ukonceni programu - uklidime po sobe..."}, PanelShutDownRows(),
+                               {"Ukonceni programu - uklidime po sobe..."}, ObjectReleaseRows(), PanelShutDownRows(),
                                {"Fuckovani mysky...",
                                 "Fuckovani klavesnice...", "DirectInput uvolnen.", "Hotovo. Good bye!"}}));
     EXPECT_EQ(tp.window.ClassName(), "Torv");
@@ -120,10 +121,10 @@ TEST_F(ShellTest, WithoutInputTheProgramShutsDown)
     p.input = nullptr;
     EXPECT_EQ(WinMain(p), 0);
     Rows rows = LogRows();
-    Rows tail(rows.end() - 5, rows.end());
-    EXPECT_EQ(tail, (Rows{"Inicializace Direct3D probehla uspesne.", "Inicializace DirectInput:",
-                          "Nepodarilo s inicializovat DirectInput.", "Ukonceni programu - uklidime po sobe...",
-                          "Hotovo. Good bye!"}));
+    Rows tail(rows.end() - 9, rows.end());
+    EXPECT_EQ(tail, Join({{"Inicializace Direct3D probehla uspesne.", "Inicializace DirectInput:",
+                           "Nepodarilo s inicializovat DirectInput.", "Ukonceni programu - uklidime po sobe..."},
+                          ObjectReleaseRows(), {"Hotovo. Good bye!"}}));
 }
 
 TEST_F(ShellTest, SoundStartsAfterTheDeviceAndIsReleasedAtShutDown)
@@ -304,7 +305,8 @@ TEST_F(LevelTest, InitLevelRowsAndResets)
                                "Novy panel (1024 x 46), id=18", "Nahravani sceny...",
                                "Error: Chyba - nelze otevrit soubor maps\\11map.dat.", "Inicializace svetel...",
                                "Warning: " + N + "Soubor maps\\11lights.dat chybi, stage nema zadna svetla.",
-                               N + "Pocet svetel s koronou: 0", "Inicializace hry OK."}));
+                               N + "Pocet svetel s koronou: 0", "Nahravam Skybox...",
+                               "Skybox texture 0 nicht loaded. Vypinam skybox.", "Inicializace hry OK."}));
     EXPECT_EQ(g.health, 100);
     EXPECT_EQ(g.displayedHealth, 100);
     EXPECT_EQ(g.modeTimer, 0);
@@ -322,15 +324,15 @@ TEST_F(LevelTest, TheSmallScreenKeepsItsBackBufferDuringTheLevelStartUp)
     Start(s);
     EXPECT_TRUE(gGame->InitLevel());
     auto viewports = Calls(gfx::CallKind::SetViewport);
-    ASSERT_EQ(viewports.size(), 8u);                 // the panel, map, sounds and lights steps
+    ASSERT_EQ(viewports.size(), 10u);                // the panel, map, sounds, lights and sky box steps
     EXPECT_EQ(viewports[0].args[2], 320u);           // the full-screen clear covers the real back buffer
     EXPECT_EQ(viewports[0].args[3], 240u);
     EXPECT_EQ(viewports[1].args[1], 30u);            // and the letterbox is the layout's quarter
     EXPECT_EQ(viewports[1].args[3], 180u);
     EXPECT_EQ(gSettings.width, 320);
     EXPECT_EQ(gSettings.height, 240);
-    EXPECT_EQ(std::string(gGame->loadingText), "Loading Game......");
-    EXPECT_EQ(std::string(gGame->loadingCaption), "Lights");
+    EXPECT_EQ(std::string(gGame->loadingText), "Loading Game........");
+    EXPECT_EQ(std::string(gGame->loadingCaption), "Skybox");
 }
 
 TEST_F(LevelTest, TheLoadingScreen)
