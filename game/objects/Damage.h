@@ -38,8 +38,7 @@ double  ShotFactor(float distance);                  // k of a shot at that dist
 double  ShotDamage(float offset, float a, float b,   // (1.5 - offset / ((a + b) / 2)) x k x weapon damage / 100,
                    double k, int32_t weaponDamage);  // never below 0; a box of size 0 counts as hit in the middle
 int32_t AttackChanceBase(int32_t distance, int difficulty);  // before the aim error and cover; draws 1 random under 1000
-int32_t AttackDamage(uint16_t shotStrength, int32_t distance, int difficulty, bool lessDamage);  // draws 1 or 2 randoms
-int32_t ExplosionPlayerDamage(double q, int64_t r2, int32_t damage, int difficulty, bool lessDamage);
+int32_t AttackDamage(uint16_t shotStrength, int32_t distance);  // before the difficulty; draws 1 or 2 randoms
 double  ExplosionObjectDamage(double q, int64_t r2, int32_t damage);  // (r2 - q) x damage / r2
 int     BossBarFill(uint32_t life, int32_t modelLife);                // white bars, 0-60
 const char* ComboMessage(uint8_t counter, int32_t* points);           // the award of the counter's new value

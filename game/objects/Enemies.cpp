@@ -17,29 +17,11 @@ constexpr float NearSq         = 150000.0f;      // about 387 units
 constexpr float PickUpSq       = 12000.0f;       // about 110 units
 constexpr float FarSq          = 200000.0f;      // about 447 units around key point 0
 
-// Table lookups of the heading, as the object pass does them.
-int TableIndex(float angle)
-{
-    while (angle < 0) angle += 6.2831853f;
-    while (angle > 6.2831853f) angle -= 6.2831853f;
-    const int k = int(angle * 100);
-    return k < SinTableSize ? k : SinTableSize - 1;
-}
-float LookupSin(const Game& g, float a) { return (a > 1e8f || !(a >= -1e8f)) ? 0.0f : g.tableSin[TableIndex(a)]; }
-float LookupCos(const Game& g, float a) { return (a > 1e8f || !(a >= -1e8f)) ? 0.0f : g.tableCos[TableIndex(a)]; }
-float Heading(float ax, float az, float bx, float bz)
-{
-    if (ax == bx && az == bz) return 0;
-    return float(std::atan2(double(bz) - az, double(bx) - ax));
-}
-
 float SquaredDistance(const double p[3], float x, float y, float z)
 {
     const double dx = p[0] - x, dy = p[1] - y, dz = p[2] - z;
     return float(dx * dx + dy * dy + dz * dz);
 }
-
-bool SoundOn() { return gSettings.sound != 0 && gSettings.sound != 255; }
 
 void SightPoint(const ObjectInstance& o, float b, float w, float low, int k, float out[3])
 {
@@ -101,7 +83,7 @@ void Game::ObjectTriggers(int i)
     if (o.eventNumber == EventIdle || o.eventNumber == EventAlert) {
         const double ux = position[0] - o.x, uz = position[2] - o.z;
         const double l = std::sqrt(ux * ux + uz * uz);
-        const double facing = l > 0 ? (LookupCos(*this, o.heading) * ux + LookupSin(*this, o.heading) * uz) / l : 0.0;
+        const double facing = l > 0 ? (TableCos(o.heading) * ux + TableSin(o.heading) * uz) / l : 0.0;
         if (o.life > 0 && !gSettings.fly && facing > FacingLimit && SightSetVisible(i, 0.65f * a, 10) &&
             StartEvent(i, EventSeesPlayer, 0, 0, 0))
             StartAction(i);
@@ -138,19 +120,6 @@ void Game::ObjectTriggers(int i)
         StartAction(i);
 }
 
-void Game::HurtPlayer(int32_t damage, const char* deathRow)
-{
-    if (health > damage) {
-        health -= damage;
-        if (SoundOn()) PlayIfOn(audio.hit[RandomBelow(3)]);
-    } else {
-        health = 0;
-        LogDetail("%s", deathRow);
-        if (SoundOn()) PlayIfOn(audio.death);
-    }
-    redFlash = 1;
-}
-
 int32_t AttackChanceBase(int32_t distance, int difficulty)
 {
     int32_t g = difficulty == 0 ? 25 : difficulty == 1 ? 30 : 35;
@@ -163,18 +132,14 @@ int32_t AttackChanceBase(int32_t distance, int difficulty)
     return g;
 }
 
-int32_t AttackDamage(uint16_t shotStrength, int32_t distance, int difficulty, bool lessDamage)
+int32_t AttackDamage(uint16_t shotStrength, int32_t distance)
 {
     int32_t x = 3 + Random() * 4 / RandomMax;
     if (distance < 1000) {
         x += (1000 - distance) / 200;
         x += Random() * ((1000 - distance) / 100) / RandomMax;
     }
-    int32_t damage = int32_t(shotStrength * 0.01 * x);
-    if (difficulty == 1) damage = int32_t(damage * 1.2);
-    if (difficulty == 2) damage = int32_t(damage * 1.55);
-    if (lessDamage) damage = int32_t(damage * 0.6666666666666666);
-    return damage;
+    return int32_t(shotStrength * 0.01 * x);
 }
 
 void Game::PlayActionEffect(int i, uint8_t b, int32_t x, int32_t y, int32_t z, int16_t f)
@@ -193,7 +158,7 @@ void Game::PlayActionEffect(int i, uint8_t b, int32_t x, int32_t y, int32_t z, i
     const int32_t d = int32_t(std::sqrt(px * px + py * py + pz * pz));
 
     if (def.shotStrength > 0 && health > 0 && d < 10000 && o.life > 0) {
-        float aim = std::fabs(Heading(o.x, o.z, float(position[0]), float(position[2])) - o.heading);
+        float aim = std::fabs(HeadingTo(o.x, o.z, float(position[0]), float(position[2])) - o.heading);
         while (aim > 3.14159265f) aim -= 6.2831853f;
         aim = std::fabs(aim);
         int32_t g = AttackChanceBase(d, difficulty);
@@ -201,8 +166,11 @@ void Game::PlayActionEffect(int i, uint8_t b, int32_t x, int32_t y, int32_t z, i
         if (aim > 0.02f) g = int32_t(g - (aim * 30 + 10));
         g -= SightCover(i);
         const int32_t roll = int32_t(Random() * 0.0030518509475997192);
-        if (roll < g && !gSettings.invulnerable)
-            HurtPlayer(AttackDamage(def.shotStrength, d, difficulty, menu.shop[9].bought != 0), "Smrt v MeshPlayEffect");
+        if (roll < g && !gSettings.invulnerable) {
+            int32_t damage = ScaleByDifficulty(AttackDamage(def.shotStrength, d));
+            if (menu.shop[DamageReducingItem].bought) damage = int32_t(damage * 0.6666666666666666);
+            HurtPlayer(damage, "Smrt v MeshPlayEffect");
+        }
     }
 
     if (e == FireballEffect) {
@@ -213,9 +181,9 @@ void Game::PlayActionEffect(int i, uint8_t b, int32_t x, int32_t y, int32_t z, i
             ux /= l; uy /= l; uz /= l;
         } else {
             // The player at the object's middle: the fireball leaves along the heading.
-            ux = LookupCos(*this, o.heading);
+            ux = TableCos(o.heading);
             uy = 0;
-            uz = LookupSin(*this, o.heading);
+            uz = TableSin(o.heading);
         }
         SpawnEffect(float(o.x + 50 * ux), float(o.y + height - f + 50 * uy), float(o.z + 50 * uz), uint8_t(e),
                     float(ux), float(uy), float(uz));
@@ -226,6 +194,6 @@ void Game::PlayActionEffect(int i, uint8_t b, int32_t x, int32_t y, int32_t z, i
         SpawnEffect(float(x), float(y), float(z), uint8_t(e), 0, 0, 0);
         return;
     }
-    SpawnEffect(o.x + LookupCos(*this, o.heading) * a, o.y + height - f, o.z + LookupSin(*this, o.heading) * a,
+    SpawnEffect(o.x + TableCos(o.heading) * a, o.y + height - f, o.z + TableSin(o.heading) * a,
                 uint8_t(e), 0, 0, 0);
 }

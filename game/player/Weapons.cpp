@@ -238,7 +238,7 @@ void Game::UpdateWeapon()
 
     if (input->MousePressed(0) && (fireTimer == 0 || fireTimer > int64_t(w.kadence))) {
         if (SoundEnabled() && sound) sound->PlaySound(w.plynula, 100, 50);
-        // The muzzle effect and the shot's particles join here with the effects.
+        if (w.efekthrac >= 0) FireEffect(uint8_t(w.efekthrac));
         AimShot();
         ShootObjects();
         fireTimer = 1;
@@ -247,7 +247,7 @@ void Game::UpdateWeapon()
     }
     if (w.plynula && input->MouseDown(0) && fireTimer >= int64_t(w.kadence)) {
         if (SoundEnabled() && sound && !sound->IsSoundPlaying()) sound->PlaySound(true, 100, 50);
-        // The stream's effect joins here with the effects.
+        if (w.efekthrac >= 0) FireEffect(ContinuousFireEffect);
         AimShot();
         ShootObjects();
         fireTimer = 1;

@@ -206,7 +206,8 @@ void Game::RenderFrame()
     device->SetTexture(1, nullptr);
     device->SetTextureStageState(1, gfx::TextureStageState::ColorOp, static_cast<uint32_t>(gfx::TextureOp::Disable));
     objectPolys = UpdateObjects();
-    // The effects in 17 ms steps are drawn here once they exist.
+    RunSubSteps(frameClock.frameTime, [this](int32_t step) { UpdateEffects(uint16_t(step)); });
+    DrawEffects();
 
     SetOrtho2D();
     if (menu.panels) {
