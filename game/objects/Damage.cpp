@@ -86,6 +86,15 @@ double ShotDamage(float offset, float a, float b, double k, int32_t weaponDamage
     return damage > 0 ? damage : 0.0;
 }
 
+bool WallPointBefore(const BspPlane& plane, const float p[3], const float delta[3], const float v[3], float q[3])
+{
+    const double across = double(plane.a) * delta[0] + double(plane.b) * delta[1] + double(plane.c) * delta[2];
+    if (across == 0) return false;                   // a plane along the shot: no crossing to find
+    const double t = -(double(plane.a) * p[0] + double(plane.b) * p[1] + double(plane.c) * p[2] + plane.d) / across;
+    for (int k = 0; k < 3; ++k) q[k] = float(p[k] + t * delta[k] - v[k]);
+    return true;
+}
+
 double ExplosionObjectDamage(double q, int64_t r2, int32_t damage)
 {
     return r2 > 0 ? (double(r2) - q) * damage / double(r2) : 0.0;
@@ -170,12 +179,8 @@ void Game::MarkWall(const float p[3], const float v[3], const WeaponDef& weapon)
     int tests = objects.objectCount + 1;
     if (!MoveClear(p, q, -1, false)) {
         // Walk back to the surface that stopped the last test, one unit short of it.
-        const BspPlane& plane = levelMap->bsp->collisionPlane;
         for (;;) {
-            const double across = plane.a * delta[0] + plane.b * delta[1] + plane.c * delta[2];
-            if (across == 0) return;                 // a plane along the shot: no surface to mark
-            const double t = -(plane.a * p[0] + plane.b * p[1] + plane.c * p[2] + plane.d) / across;
-            for (int k = 0; k < 3; ++k) q[k] = float(p[k] + t * delta[k] - v[k]);
+            if (!WallPointBefore(levelMap->bsp->collisionPlane, p, delta, v, q)) return;
             if (tests >= WallSearchTests) break;
             ++tests;
             if (MoveClear(p, q, -1, false)) break;

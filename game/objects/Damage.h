@@ -33,6 +33,10 @@ struct ShotCrossing {
 };
 ShotCrossing CrossShotBox(const float p[3], const float v[3], const float pos[3], float a, float b);
 
+struct BspPlane;
+// The point one unit (v) short of where p + t x delta meets plane; false, q untouched, when the
+// segment runs along the plane.
+bool    WallPointBefore(const BspPlane& plane, const float p[3], const float delta[3], const float v[3], float q[3]);
 int32_t DamageScore(int32_t damage);                 // points for damage to an enemy; 0 for damage <= 0
 double  ShotFactor(float distance);                  // k of a shot at that distance; draws 1, 4 or 7 randoms
 double  ShotDamage(float offset, float a, float b,   // (1.5 - offset / ((a + b) / 2)) x k x weapon damage / 100,

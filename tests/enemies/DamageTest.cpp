@@ -308,3 +308,122 @@ TEST_F(Damage, OnlyObjectsOfTheCurrentStageAreShotOrBlown)
 }
 
 }  // namespace
+
+namespace {
+
+const char* WallStage = "room 0 0 0 1000 600 1000 f c w\n"
+                        "room 1020 0 0 3000 600 1000 f c w\n"
+                        "room 1000 0 0 1020 40 1000 f c w\n"
+                        "start 100 0 500\ngoal 900 0 900\n";
+
+class Marks : public EnemyGame {
+protected:
+    int Spawned() const { return game->effects.usedEmitters; }
+};
+
+TEST_F(Marks, AMissMarksTheWallOneUnitShortWhenItIsWithinRangeOfThePointBeyond)
+{
+    StartRoom(2);
+    UseTree(playertest::CompiledTree(WallStage));
+    game->levelMap->currentLeaf = 0;
+    Place(500, 90, 500);
+    game->weapons[0].efektstopa = Trace;
+    struct Case { int32_t range; bool marked; };
+    for (const Case& c : {Case{569, false}, Case{570, true}}) {     // Q + 70v is 569 from the eye
+        game->weapons[0].dosah = c.range;
+        game->effects.usedEmitters = 0;
+        ShootAlong(1, 0, 0);
+        EXPECT_EQ(Spawned(), c.marked ? 1 : 0) << c.range;
+        if (c.marked) {
+            EXPECT_FLOAT_EQ(game->effects.emitters[0].position[0], 999);
+            EXPECT_FLOAT_EQ(game->effects.emitters[0].position[1], 90);
+        }
+    }
+    // A weapon without a trace effect marks nothing.
+    game->weapons[0].efektstopa = -1;
+    game->effects.usedEmitters = 0;
+    ShootAlong(1, 0, 0);
+    EXPECT_EQ(Spawned(), 0);
+
+    // Walls and floors of any side, each found by its own plane.
+    game->weapons[0].efektstopa = Trace;
+    Place(1500, 90, 500);
+    game->effects.usedEmitters = 0;
+    ShootAlong(0, 0, 1);
+    EXPECT_EQ(Spawned(), 1);
+    EXPECT_NEAR(game->effects.emitters[0].position[2], 999, 1e-3);
+    Place(1100, 300, 500);
+    game->effects.usedEmitters = 0;
+    ShootAlong(0, -1, 0);                                        // the floor 300 below
+    EXPECT_EQ(Spawned(), 1);
+    EXPECT_NEAR(game->effects.emitters[0].position[1], 1, 1e-3);
+
+    // Nothing within the 3000 of the search: no wall close behind its end, no mark.
+    StartRoom();
+    game->weapons[0].efektstopa = Trace;
+    Place(-1000, 90, 0);
+    game->effects.usedEmitters = 0;
+    ShootAlong(1, 0, 0);
+    EXPECT_EQ(Spawned(), 0);
+}
+
+TEST_F(Marks, AShotAlongTheStoppingPlaneFindsNoPointToMark)
+{
+    const float p[3] = {0, 90, 0}, delta[3] = {3000, 0, 0}, v[3] = {1, 0, 0};
+    float q[3] = {7, 7, 7};
+    const BspPlane along = {0, 1, 0, -100};                      // y = 100, parallel to the shot
+    EXPECT_FALSE(WallPointBefore(along, p, delta, v, q));
+    EXPECT_EQ(q[0], 7);
+    const BspPlane across = {-1, 0, 0, 1000};                    // x = 1000
+    EXPECT_TRUE(WallPointBefore(across, p, delta, v, q));
+    EXPECT_FLOAT_EQ(q[0], 999);
+    EXPECT_FLOAT_EQ(q[1], 90);
+}
+
+TEST_F(Marks, AHitEnemyGetsTheTraceOnlyWhenItIsAnExplosiveAndLeavesNoWallMark)
+{
+    StartRoom();
+    ModelDef& m = Model(1, 30, 100, true, false, 1000);
+    Script(m, EventHit, 1);
+    const int i = Object(1, 1000, 0, 0, 1000);
+    game->weapons[0].efektstopa = Trace;                         // no damage: nothing at the enemy
+    game->effects.usedEmitters = 0;
+    ShootAlong(1, 0, 0);
+    EXPECT_EQ(Spawned(), 0);
+    const uint32_t shot = Obj(i).life;
+    EXPECT_LT(shot, 1000u);
+
+    game->weapons[0].efektstopa = Blast;                         // the bazooka's blast at the hit point
+    game->effects.usedEmitters = 0;
+    SeedRandom(1);
+    ShootAlong(1, 0, 0);
+    EXPECT_EQ(Spawned(), 1);
+    EXPECT_FLOAT_EQ(game->effects.emitters[0].position[0], 1000);
+    EXPECT_FLOAT_EQ(game->effects.emitters[0].position[1], 90);
+    // 12 for the shot, then the blast 90 above its base: q = 8100 of 90000, 91 more.
+    EXPECT_EQ(Obj(i).life, shot - 12 - 91);
+    EXPECT_EQ(game->health, 100);                                // the player is 1000 away
+}
+
+TEST_F(Marks, AShotBarrelBlowsUpAndHurtsWhatStandsNearIt)
+{
+    StartRoom();
+    ModelDef& barrel = Model(7, 20, 40, false, false, 30);
+    Script(barrel, EventDies, 1, Blast + 1);
+    game->objects.models[7].events[EventDies].effectParameter[0] = 20;
+    ModelDef& m = Model(1, 30, 100, true, false, 200);
+    Script(m, EventHit, 1);
+    const int b = Object(7, 1000, 0, 0, 30, 3.14159265f);
+    const int near = Object(1, 1000, 0, 150, 200);
+    const int far = Object(1, 1000, 0, 600, 200);
+    game->weapons[0].efektstopa = -1;
+    game->weapons[0].damage = 1000;
+    ShootAlong(1, -0.05f, 0);                                    // into the barrel's middle
+    EXPECT_EQ(Obj(b).life, 0u);
+    EXPECT_EQ(Obj(b).eventNumber, EventDies);
+    EXPECT_LT(Obj(near).life, 200u);
+    EXPECT_GT(Obj(near).life, 100u);
+    EXPECT_EQ(Obj(far).life, 200u);
+}
+
+}  // namespace

@@ -263,3 +263,104 @@ TEST_F(Enemies, AnAttackHurtsFlashesAndSoundsUnlessInvulnerable)
 }
 
 }  // namespace
+
+namespace {
+
+class ActionEffects : public Enemies {
+protected:
+    // Starts effect b (number + 1) for object i and returns the first emitter it made.
+    Emitter Spawned(int i, uint8_t b, int32_t x, int32_t y, int32_t z, int16_t f)
+    {
+        game->effects.usedEmitters = 0;
+        game->PlayActionEffect(i, b, x, y, z, f);
+        EXPECT_GE(game->effects.usedEmitters, 1);
+        return game->effects.emitters[0];
+    }
+    static void ExpectAt(const Emitter& e, float x, float y, float z, float vx = 0, float vy = 0, float vz = 0)
+    {
+        EXPECT_NEAR(e.position[0], x, 1e-3);
+        EXPECT_NEAR(e.position[1], y, 1e-3);
+        EXPECT_NEAR(e.position[2], z, 1e-3);
+        EXPECT_NEAR(e.velocity[0], vx, 1e-6);
+        EXPECT_NEAR(e.velocity[1], vy, 1e-6);
+        EXPECT_NEAR(e.velocity[2], vz, 1e-6);
+    }
+};
+
+TEST_F(ActionEffects, AnEffectStartsInFrontOfTheObjectOrWhereTheShotHit)
+{
+    StartRoom();
+    const int i = Watcher();                                     // at (1000, 0, 1000), facing +x, 30 x 100
+    ExpectAt(Spawned(i, Trace + 1, 0, 0, 0, 0), 1030, 50, 1000); // f 0: the middle
+    ExpectAt(Spawned(i, Trace + 1, 0, 0, 0, 20), 1030, 80, 1000);
+    ExpectAt(Spawned(i, Trace + 1, 5, 6, 7, 20), 1030, 80, 1000);   // no wound flag: the point is not used
+    ExpectAt(Spawned(i, Blood + 1, 5, 6, 7, 20), 5, 6, 7);          // blood starts at the wound
+    ExpectAt(Spawned(i, Blood + 1, 0, 0, 0, 20), 1030, 80, 1000);
+    Obj(i).heading = 1.5707963f;                                 // facing +z
+    ExpectAt(Spawned(i, Trace + 1, 0, 0, 0, 0), 1000 + game->TableCos(1.5707963f) * 30, 50,
+             1000 + game->TableSin(1.5707963f) * 30);
+
+    // Invulnerable: the attack misses, its effect still starts.
+    gSettings.invulnerable = 1;
+    ExpectAt(Spawned(i, Shot + 1, 0, 0, 0, 0), 1000 + game->TableCos(1.5707963f) * 30, 50,
+             1000 + game->TableSin(1.5707963f) * 30);
+    gSettings.invulnerable = 0;
+    EXPECT_EQ(game->health, 100);
+}
+
+TEST_F(ActionEffects, AFireballLeaves50UnitsTowardsThePlayerAndAlongTheHeadingWhenThereIsNoDirection)
+{
+    StartRoom();
+    const int i = Watcher();
+    Place(1000, 50, 1400);                                       // 400 from the middle along +z
+    ExpectAt(Spawned(i, Fireball + 1, 0, 0, 0, 0), 1000, 100 - 50, 1050, 0, 0, 1);
+    ExpectAt(Spawned(i, Fireball + 1, 0, 0, 0, 40), 1000, 100 - 40, 1050, 0, 0, 1);
+    Place(1300, 450, 1000);                                      // up and along +x: (0.6, 0.8, 0)
+    ExpectAt(Spawned(i, Fireball + 1, 0, 0, 0, 0), 1030, 50 + 40, 1000, 0.6f, 0.8f, 0);
+    Place(1000, 50, 1000);                                       // the player in its middle
+    Obj(i).heading = 0;
+    ExpectAt(Spawned(i, Fireball + 1, 0, 0, 0, 0), 1050, 50, 1000, 1, 0, 0);
+}
+
+TEST_F(ActionEffects, AHealthPickUpRaises90To100And50To75)
+{
+    StartRoom(2);
+    ModelDef& m = Model(3, 20, 40, false, false, 10000);
+    m.zmizet = 3;
+    Script(m, EventPickedUp, 1, Heal + 1);
+    for (int32_t from : {90, 50}) {
+        game->objects.objectCount = 0;
+        const int i = Object(3, 1000, 0, 0, 10000);
+        game->health = from;
+        Place(1200, 0, 0);
+        game->position[0] = 1050;
+        game->ObjectTriggers(i);
+        EXPECT_EQ(game->health, from == 90 ? 100 : 75) << from;
+        EXPECT_EQ(Obj(i).life, 0u);
+    }
+    // A "heal" of +25 kills a player of 20 with its row.
+    game->ExplodeAt(0, 0, 0, 25, 0);
+    game->health = 20;
+    game->ExplodeAt(0, 0, 0, 25, 0);
+    EXPECT_EQ(game->health, 0);
+    const std::vector<std::string> rows = LogRows();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "Smrt v MeshVybuch 1"), 1);
+}
+
+TEST_F(ActionEffects, AnExplosionOnThePlayersSpotDeals10Or12Or15ByDifficulty)
+{
+    StartRoom(2);
+    for (int d : {0, 1, 2}) {
+        game->difficulty = d;
+        game->health = 100;
+        game->ExplodeAt(0, 90, 0, 100, 300);
+        EXPECT_EQ(game->health, 100 - (d == 0 ? 10 : d == 1 ? 12 : 15)) << d;
+    }
+    game->health = 15;
+    game->ExplodeAt(0, 90, 0, 100, 300);
+    EXPECT_EQ(game->health, 0);
+    const std::vector<std::string> rows = LogRows();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "Smrt v MeshVybuch 2"), 1);
+}
+
+}  // namespace
