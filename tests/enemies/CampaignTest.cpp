@@ -71,7 +71,7 @@ std::vector<Point> Waypoints(int level, int stage)
     return way;
 }
 
-class Campaign : public ::testing::Test {
+class Campaign : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
@@ -87,7 +87,7 @@ protected:
         game = new Game(h.platform);
         gGame = game;
         ASSERT_TRUE(game->Init(h.window.get()));
-        game->difficulty = 1;
+        game->difficulty = GetParam();
         game->LoadWeapons();
     }
     void TearDown() override
@@ -169,9 +169,10 @@ protected:
     }
 
     // Plays the level from the shop to its summary; false when it ran out of passes.
-    bool PlayLevel(int level, int* deaths)
+    bool PlayLevel(int level, int* deaths, int* lowest)
     {
         Game& g = *game;
+        *lowest = 1000;
         Shop(level);
         std::vector<Point> way;
         size_t next = 0;
@@ -183,10 +184,20 @@ protected:
         for (int pass = 0; pass < 60000; ++pass, ++frame) {
             if (g.mode % 20 == 6) return true;
             if (g.mode % 20 != 0 || g.mode / 20 == 2) {
+                if (g.mode / 20 == 2 && g.nextMode == 6) {
+                    enemies = dead = 0;
+                    for (int i = 0; i < g.objects.objectCount; ++i) {
+                        const ObjectInstance& o = g.objects.objects[i];
+                        if (!g.objects.models[o.model].nepritel) continue;
+                        ++enemies;
+                        dead += o.life == 0;
+                    }
+                }
                 Pass({});
                 continue;
             }
             if (g.health == 0) ++*deaths;
+            *lowest = std::min(*lowest, int(g.health));
             if (g.stage != wayStage || (g.checkpointRestart && g.modeTimer == 0)) {
                 way = Waypoints(level, g.stage);
                 wayStage = g.stage;
@@ -254,15 +265,15 @@ protected:
 
     harness::Harness h;
     Game* game = nullptr;
+    int   enemies = 0, dead = 0;                     // of the level, as it was left
 };
 
-TEST_F(Campaign, EveryLevelIsFoughtThroughOnNormal)
+TEST_P(Campaign, EveryLevelIsFoughtThrough)
 {
     Game& g = *game;
     for (int level = 1; level <= 7; ++level) {
-        int deaths = 0;
-        const int32_t before = g.score;
-        ASSERT_TRUE(PlayLevel(level, &deaths)) << "level " << level << " stage " << g.stage << " at " << g.position[0]
+        int deaths = 0, lowest = 0;
+        ASSERT_TRUE(PlayLevel(level, &deaths, &lowest)) << "level " << level << " stage " << g.stage << " at " << g.position[0]
                                                << " " << g.position[1] << " " << g.position[2] << " health " << g.health
                                                << ": " << g.hudMessage;
         // The summary's figures are what the result adds.
@@ -270,17 +281,21 @@ TEST_F(Campaign, EveryLevelIsFoughtThroughOnNormal)
                                                    g.checkpointRestart, g.menu.enemiesDown);
         EXPECT_EQ(b.smash, g.menu.enemiesDown ? 500 : 0);
         const int32_t play = g.score;
-        EXPECT_GT(play, before) << level;                       // kills scored
+        EXPECT_GT(play, 0) << level;                            // kills scored; each level counts from 0
         for (int k = 0; k < 40 && g.mode % 20 == 6; ++k) Pass({k == 5 ? uint8_t(Key::Space) : uint8_t(0)});
         EXPECT_EQ(g.score, play + int32_t(b.Total())) << level;
         EXPECT_EQ(g.scores.best[g.difficulty * ScoreLevels + level - 1], uint16_t(g.score)) << level;
-        std::printf("level %d: score %d (play %d, bonuses %u, smash %d), deaths %d\n", level, g.score, play - before,
-                    b.Total(), b.smash, deaths);
+        EXPECT_GE(2 * dead, enemies) << level;
+        std::printf("difficulty %d level %d: score %d (play %d, bonuses %u, smash %d), %d of %d enemies dead, "
+                    "lowest health %d, deaths %d\n", g.difficulty, level, g.score, play, b.Total(), b.smash, dead,
+                    enemies, lowest, deaths);
     }
     for (const std::string& row : LogRows()) EXPECT_NE(row.rfind("Error:", 0), 0u) << row;
 }
 
-TEST_F(Campaign, TheFireballsOfTheHeavyAndTheBossLeaveTheirOwnBoxes)
+INSTANTIATE_TEST_SUITE_P(Difficulties, Campaign, ::testing::Values(1, 0, 2));
+
+TEST_P(Campaign, TheFireballsOfTheHeavyAndTheBossLeaveTheirOwnBoxes)
 {
     Game& g = *game;
     struct Case { int level, stage, model; };
