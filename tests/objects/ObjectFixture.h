@@ -106,6 +106,7 @@ protected:
     void TearDown() override
     {
         delete game;
+        game = nullptr;
         gGame = nullptr;
         gSettings = SettingsDefaults();
         h.reset();
