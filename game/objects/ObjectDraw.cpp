@@ -240,18 +240,10 @@ void Game::ReleaseObjects(bool releaseBuffers)
         if (face) face->Release();
         face = nullptr;
     }
-    for (int m = 0; m < MaxModels; ++m) {
-        if (s.mainTexture[m]) s.mainTexture[m]->Release();
-        s.mainTexture[m] = nullptr;
-        if (s.altTexture[m]) s.altTexture[m]->Release();
-        s.altTexture[m] = nullptr;
-    }
+    ReleaseModelTextures(&s);
     LogInfo("Uvolnuju dynamicky alokovana pole objektu...");
-    for (ModelDef& m : s.models) {
-        std::vector<uint16_t>().swap(m.indices);
-        for (std::vector<ModelVertex>& phase : m.phases) std::vector<ModelVertex>().swap(phase);
-        m.phaseCount = m.vertexCount = m.indexCount = 0;
-    }
+    for (ModelDef& m : s.models) FreeModelGeometry(&m);
+    s.levelLoaded = false;                           // the next LoadLevelObjects loads everything
     s.visibleCount = 0;
     LogInfo("Objekty uvolneny z pameti.");
 }

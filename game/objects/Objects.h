@@ -31,6 +31,11 @@ constexpr int ObjectBufferIndices  = 65535;
 constexpr int MaxVisibleObjects    = 15;             // drawn per frame
 constexpr int ActionLoopLimit      = 150;            // action rounds of one object in one frame
 constexpr uint32_t SkyboxImageBytes = 500000;        // read buffer of a sky box face
+constexpr uint32_t ModelTextureBytes = 800000;       // read buffer of a model texture
+constexpr uint32_t ObjectTextBytes   = 262144;       // object%d.txt and level%d.txt at most
+constexpr uint32_t StateHeaderBytes  = 6;            // bonus time, object count, placement count
+constexpr uint32_t MaxStateBytes     = StateHeaderBytes + MaxObjects * 480 + MaxPlacements * 16;
+constexpr uint8_t  MaxEffectNumber   = 39;           // the effect table holds 40 definitions
 
 // Event numbers; the names are the script keywords.
 enum ObjectEvent : uint8_t {
@@ -219,4 +224,36 @@ struct ObjectSystem {
     uint32_t        visibleVertices = 0;             // totals of the listed objects' models
     uint32_t        visibleIndices = 0;
     float           oldPosition[3] = {};             // the object in the pass, before this frame's move
+
+    bool levelLoaded = false;                        // the full LoadLevelObjects ran; a stage change then only
+                                                     // starts placements. ReleaseObjects clears it (FreeModels)
+    bool stateRefused = false;                       // the last LoadObjectState found a damaged file
+    bool checkpointSaved = false;                    // data\save.dat holds the current stage's start
+    std::vector<uint8_t> readBuffer;                 // ModelTextureBytes once a texture was read (load time only)
 };
+
+// Model slots and the loaders' pure parts, usable without a Game (tools, tests, fuzzing).
+void FreeModelGeometry(ModelDef* model);             // index list and the ten phase arrays
+void ReleaseModelTextures(ObjectSystem* objects);    // main and alternative textures of all 30 slots
+void FreeModels(ObjectSystem* objects);              // textures and geometry of all 30 slots; levelLoaded = false
+bool ModelLoaded(const ModelDef& model);             // the slot holds an index list
+
+// object%d.txt into the slot's properties, movements and events. Phase and movement numbers are
+// checked against the slot's phase count and the movements read; level 8 gets one 200 ms movement.
+void ParseObjectScript(ModelDef* model, int modelNumber, const char* text, size_t size, int32_t level);
+
+// level%d.txt, with what the parse needs from the game at each object and placement.
+class LevelTextHooks {
+public:
+    virtual ~LevelTextHooks() = default;
+    virtual void UseModel(int model) = 0;            // after "Objekt %d: %d:": LoadModel when not loaded
+    virtual void FinishObject(int object) = 0;       // keys read: life, StartEvent, StartAction (then counted)
+    virtual void PlaceEffect(const EffectPlacement& placement) = 0;   // stored already; start it in its stage
+};
+void ParseLevelText(const char* text, size_t size, int32_t difficulty, ObjectSystem* objects, uint16_t* bonusTime,
+                    LevelTextHooks* hooks);
+
+// The object state file: header, the 480-byte records, the 16-byte placements.
+size_t WriteObjectState(const ObjectSystem& objects, uint16_t bonusTime, uint8_t* out);   // bytes written (<= MaxStateBytes)
+bool   CheckObjectState(const uint8_t* data, size_t size, const char* name);  // counts, size and records; a row when not
+void   ReadObjectState(const uint8_t* data, ObjectSystem* objects, uint16_t* bonusTime);  // a checked file

@@ -106,6 +106,9 @@ bool Game::InitLevel()
         LoadLights();
     }
 
+    DrawLoadingScreen(5, "Meshes");
+    LoadLevelObjects();
+
     DrawLoadingScreen(6, "Skybox");
     LoadSkybox();
 

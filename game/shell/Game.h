@@ -197,12 +197,16 @@ public:
     void LoadModel(int model);                       // textures, geometry and script of slot 0-29
     void ReloadModels();                             // every loaded slot again (texture or model detail changed)
     bool LoadLevelObjects();                         // models, scripts, objects and effect placements; true
+    void StartStagePlacements();                     // SpawnEffect for each placement of the current stage
     bool SaveObjectState(const char* name);          // the object state file of the current objects
     bool LoadObjectState(const char* name, bool fromArchive);  // objects and placements back; false: refused
+    void RestoreCheckpoint();                        // restart after death: data\save.dat, or the level's own files
+                                                     // when it is damaged; nothing when it could not be written
     bool LoadSkybox();                               // the six faces of the level's sky box
     int  DrawSkybox();                               // triangles drawn: 12 or 0
     int  UpdateObjects();                            // events, actions, movement, drawing; triangles drawn
-    void ReleaseObjects(bool releaseBuffers);        // model and sky box textures, geometry; buffers when asked
+    void ReleaseObjects(bool releaseBuffers);        // model and sky box textures, geometry (FreeModels: the level
+                                                     // counts as not loaded); buffers when asked
     bool StartEvent(int object, uint8_t event, int32_t x, int32_t y, int32_t z);  // false: the event has no actions
     void StartAction(int object);                    // key choice, turn, target, duration of the current action
     float TableSin(float angle) const;               // table sine, angle wrapped into one turn; 0 past +-1e8

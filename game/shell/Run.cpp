@@ -189,7 +189,8 @@ void Game::ChangeStage()
     LogInfo("Nahravam novy stage: %d", stage);
     LoadCurrentMap();
     LoadLights();
-    // The stage's objects and effect placements, and the checkpoint, join here with the objects.
+    LoadLevelObjects();                              // the models are loaded: only this stage's placements start
+    SaveObjectState("data\\save.dat");
 
     forwardSpeed = verticalSpeed = strafeSpeed = 0;
     for (int i = 0; i < 3; ++i) startPosition[i] = position[i];
@@ -233,7 +234,7 @@ void Game::ChangeMode()
         // Restart after death: the loading screen stays away because mode and next mode are both play.
         LogInfo("Novy rezim %d", mode);
         InitLevel();
-        // The objects come back from "data\save.dat" here once they exist.
+        RestoreCheckpoint();
         checkpointRestart = true;
     }
     if (old == 7 && target == 0) {

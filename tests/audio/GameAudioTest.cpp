@@ -89,6 +89,12 @@ TEST_F(GameAudio, ALevelStartLoadsTheSoundsAndStartsTheLevelTrack)
     expected.push_back(Info("Inicializace svetel..."));
     expected.push_back(Warning(Indent + "Soubor maps\\21lights.dat chybi, stage nema zadna svetla."));
     expected.push_back(Info(Indent + "Pocet svetel s koronou: 0"));
+    for (const char* row : {"Vytvarim buffery pro modely...", "Vytvarim Vertex Buffer pro objekty.",
+                            "Vytvarim Index Buffer pro objekty", "Nahravam modely...",
+                            "Nahravam udaje o modelech v levelu..", "Nahravam ze souboru level22.dat"})
+        expected.push_back(Info(row));
+    expected.push_back(Error("Selhalo nahravani objektu."));
+    expected.push_back(Info("Loadmodels ok."));
     expected.push_back(Info("Nahravam Skybox..."));
     expected.push_back(Info("Skybox texture 0 nicht loaded. Vypinam skybox."));
     expected.push_back(Info(Indent + "Hudba byla vytvorena."));

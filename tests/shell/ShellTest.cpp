@@ -305,7 +305,11 @@ TEST_F(LevelTest, InitLevelRowsAndResets)
                                "Novy panel (1024 x 46), id=18", "Nahravani sceny...",
                                "Error: Chyba - nelze otevrit soubor maps\\11map.dat.", "Inicializace svetel...",
                                "Warning: " + N + "Soubor maps\\11lights.dat chybi, stage nema zadna svetla.",
-                               N + "Pocet svetel s koronou: 0", "Nahravam Skybox...",
+                               N + "Pocet svetel s koronou: 0", "Vytvarim buffery pro modely...",
+                               "Vytvarim Vertex Buffer pro objekty.", "Vytvarim Index Buffer pro objekty",
+                               "Nahravam modely...", "Nahravam udaje o modelech v levelu..",
+                               "Nahravam ze souboru level21.dat", "Error: Selhalo nahravani objektu.",
+                               "Error: Nepodarilo se zapsat soubor data\\save.dat.", "Nahravam Skybox...",
                                "Skybox texture 0 nicht loaded. Vypinam skybox.", "Inicializace hry OK."}));
     EXPECT_EQ(g.health, 100);
     EXPECT_EQ(g.displayedHealth, 100);
@@ -324,7 +328,7 @@ TEST_F(LevelTest, TheSmallScreenKeepsItsBackBufferDuringTheLevelStartUp)
     Start(s);
     EXPECT_TRUE(gGame->InitLevel());
     auto viewports = Calls(gfx::CallKind::SetViewport);
-    ASSERT_EQ(viewports.size(), 10u);                // the panel, map, sounds, lights and sky box steps
+    ASSERT_EQ(viewports.size(), 12u);                // the panel, map, sounds, lights, meshes and sky box steps
     EXPECT_EQ(viewports[0].args[2], 320u);           // the full-screen clear covers the real back buffer
     EXPECT_EQ(viewports[0].args[3], 240u);
     EXPECT_EQ(viewports[1].args[1], 30u);            // and the letterbox is the layout's quarter
