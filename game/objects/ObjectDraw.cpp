@@ -236,14 +236,10 @@ void Game::ReleaseObjects(bool releaseBuffers)
         s.vertexBuffer = nullptr;
     }
     LogInfo("Uvolnuju textury objektu...");
-    for (gfx::Texture*& face : s.skyboxFace) {
-        if (face) face->Release();
-        face = nullptr;
-    }
+    ReleaseSkyboxFaces(&s);
     ReleaseModelTextures(&s);
     LogInfo("Uvolnuju dynamicky alokovana pole objektu...");
-    for (ModelDef& m : s.models) FreeModelGeometry(&m);
-    s.levelLoaded = false;                           // the next LoadLevelObjects loads everything
+    FreeModels(&s);
     s.visibleCount = 0;
     LogInfo("Objekty uvolneny z pameti.");
 }

@@ -210,12 +210,13 @@ TEST_F(ObjectDraw, ObjectsAreTintedByTheirLeafWhenLitAndTextureRunsShareADraw)
     s.models[2].lit = 1;
     gfx::Texture* t1 = nullptr;
     gfx::Texture* t2 = nullptr;
-    ASSERT_EQ(game->device->CreateTexture(4, 4, 1, 0, gfx::Format::R5G6B5, gfx::Pool::Managed, &t1), gfx::Result::Ok);
-    ASSERT_EQ(game->device->CreateTexture(4, 4, 1, 0, gfx::Format::R5G6B5, gfx::Pool::Managed, &t2), gfx::Result::Ok);
+    gfx::Texture* t3 = nullptr;
+    for (gfx::Texture** t : {&t1, &t2, &t3})
+        ASSERT_EQ(game->device->CreateTexture(4, 4, 1, 0, gfx::Format::R5G6B5, gfx::Pool::Managed, t), gfx::Result::Ok);
     s.mainTexture[1] = t1;
     s.altTexture[1] = t2;
-    s.mainTexture[2] = t1;
-    Place(0, 2, 300, 0, -60);                         // lit, texture 1
+    s.mainTexture[2] = t3;
+    Place(0, 2, 300, 0, -60);                         // lit, texture 3
     Place(1, 1, 300, 0, -20);                         // unlit, texture 1
     Place(2, 1, 300, 0, 20);                          // unlit, texture 1: joins the one before
     Place(3, 1, 300, 0, 60).alternative = 1;          // unlit, texture 2
@@ -223,7 +224,7 @@ TEST_F(ObjectDraw, ObjectsAreTintedByTheirLeafWhenLitAndTextureRunsShareADraw)
     auto draws = ObjectDraws();
     ASSERT_EQ(draws.size(), 3u);
     EXPECT_EQ(draws[0].factor, 0xFFC87850u);
-    EXPECT_EQ(draws[0].texture, t1);
+    EXPECT_EQ(draws[0].texture, t3);
     EXPECT_EQ(draws[1].factor, 0xFFFFFFFFu);
     EXPECT_EQ(draws[1].texture, t1);
     EXPECT_EQ(draws[1].call.args[1], 8u);
