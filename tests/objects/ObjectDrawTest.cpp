@@ -285,6 +285,28 @@ TEST_F(ObjectDraw, MeshesOffNeitherMovesNorDrawsAndTheBuffersStillGoBeforeAReset
     const auto rows = RowsSince(mark);
     EXPECT_EQ(CountRows(rows, "Uvolnuju buffery meshe..."), 1);
     EXPECT_EQ(Device()->Counters().resets, 1u);
+    EXPECT_NE(game->objects.vertexBuffer, nullptr);  // they existed, so they are made again
+    EXPECT_NE(game->objects.indexBuffer, nullptr);
+}
+
+TEST_F(ObjectDraw, AfterAFocusLossTheObjectsAreDrawnAgain)
+{
+    Begin();
+    Place(0, 1, 300, 0, 0);
+    Frame();
+    ASSERT_EQ(ObjectDraws().size(), 1u);
+    Device()->LoseDevice();
+    Frame();
+    EXPECT_FALSE(game->active);
+    Device()->RegainDevice();
+    game->active = true;
+    Frame();                                         // the restore frame draws nothing
+    EXPECT_TRUE(ObjectDraws().empty());
+    Frame();
+    auto draws = ObjectDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].call.args[3], 0u);            // the new buffers start with a discard
+    EXPECT_EQ(draws[0].call.binding.stream, game->objects.vertexBuffer);
 }
 
 } // namespace
