@@ -5,6 +5,7 @@
 #include "game/core/Log.h"
 #include "game/core/Settings.h"
 #include "tests/objects/LoadFixture.h"
+#include "tools/formats/Texts.h"
 
 using namespace loadtest;
 
@@ -168,6 +169,49 @@ TEST_F(Script, NumbersPastTheModelOrTheTablesAreRefused)
                               "Warning: Model 4, event nicnapraci: vic nez 20 akci, akci vynechavam."}));
 }
 
+TEST_F(Script, WhatTheFormatWriterWritesReadsBackFieldByField)
+{
+    fmt::ObjectScriptText t;
+    t.zivot = 77; t.zmizet = 1; t.nepritel = 1; t.humanoid = 0; t.lit = 0; t.norotate = 1;
+    t.movements = {{"stoji", 1000, {{0, 100}}}, {"chuze", 640, {{1, 30}, {2, 30}, {0, 40}}}};
+    fmt::ActionText walk;
+    walk.pohyb = 1; walk.key = "next"; walk.otoceni = "next"; walk.maxvzd = 250; walk.rychlost = 6;
+    fmt::ActionText shoot;
+    shoot.key = "2"; shoot.otoceni = "-30"; shoot.efekt = 7; shoot.efektParam = 15; shoot.doba = 350;
+    fmt::ActionText turn;
+    turn.pohyb = 0; turn.otoceni = "antikeyhrac"; turn.doba = 90;
+    t.events = {{"nicnapraci", {walk, shoot}}, {"dalekohrace", {turn}}, {"umira", {}}};
+    std::string text, error;
+    ASSERT_TRUE(fmt::WriteObjectScript(t, &text, &error)) << error;
+    Parse(text);
+    EXPECT_EQ(model.life, 77);
+    EXPECT_EQ(model.zmizet, 1);
+    EXPECT_EQ(model.lit, 0);
+    EXPECT_EQ(model.norotate, 1);
+    ASSERT_EQ(model.movementCount, 2);
+    EXPECT_EQ(model.movements[1].totalDuration, 640);
+    EXPECT_EQ(model.movements[1].stepCount, 3);
+    EXPECT_EQ(model.movements[1].stepPhase[1], 2);
+    EXPECT_EQ(model.movements[1].stepShare[2], 40);
+    const EventScript& idle = model.events[EventIdle];
+    ASSERT_EQ(idle.actionCount, 2);
+    EXPECT_EQ(idle.movement[0], 1);
+    EXPECT_EQ(idle.keyTarget[0], KeyNext);
+    EXPECT_EQ(idle.turn[0], TurnNext);
+    EXPECT_EQ(idle.distanceLimit[0], 250);
+    EXPECT_EQ(idle.speed[0], 6);
+    EXPECT_EQ(idle.movement[1], KeepPicture);
+    EXPECT_EQ(idle.keyTarget[1], 2);
+    EXPECT_EQ(idle.turn[1], -30);
+    EXPECT_EQ(idle.effect[1], 8);
+    EXPECT_EQ(idle.effectParameter[1], 15);
+    EXPECT_EQ(idle.duration[1], 350);
+    EXPECT_EQ(model.events[EventFar].turn[0], TurnAntiKeyPlayer);
+    EXPECT_EQ(model.events[EventFar].duration[0], 90);
+    EXPECT_EQ(model.events[EventDies].actionCount, 0);
+    for (const std::string& r : NewRows()) EXPECT_NE(r.rfind("Warning", 0), 0u) << r;
+}
+
 // The level text through a Game whose models are loaded by the parse.
 class Placement : public LoadGame {
 protected:
@@ -217,6 +261,37 @@ TEST_F(Placement, TheTableOfPlacements)
     EXPECT_EQ(S().placements[0].stage, 2);
     EXPECT_EQ(S().placements[0].z, 200);
     EXPECT_EQ(S().placements[1].effect, 5);          // the block's closing word may be "efekt"
+}
+
+TEST_F(Placement, WhatTheFormatWriterPlacesIsWhatLoads)
+{
+    fmt::LevelText t;
+    t.time = 140;
+    fmt::PlacedObjectText a;
+    a.model = 3; a.stage1 = 2; a.stage2 = 3; a.alt = true; a.keys = {{10, 20, 30}, {40, 50, 60}};
+    fmt::PlacedObjectText b;
+    b.model = 3; b.filtered = true; b.difficulty[1] = 0; b.keys = {{1, 2, 3}};
+    fmt::PlacedObjectText c;
+    c.model = 3; c.keys = {{-7, 4, 9}};
+    t.objects = {a, b, c};
+    t.effects = {{12, 100, 110, 120, 2}};
+    std::string text, error;
+    ASSERT_TRUE(fmt::WriteLevelText(t, &text, &error)) << error;
+    Level(text, 1);
+    EXPECT_EQ(Complaints(), Rows{});
+    EXPECT_EQ(game->bonusTime, 140);
+    ASSERT_EQ(S().objectCount, 2);                   // b is not on Normal
+    const ObjectInstance& o = S().objects[0];
+    EXPECT_EQ(o.stage1, 2);
+    EXPECT_EQ(o.stage2, 3);
+    EXPECT_EQ(o.alternative, 1);
+    EXPECT_EQ(o.keyCount, 2);
+    EXPECT_EQ(o.keyY[1], 46);
+    EXPECT_EQ(S().objects[1].keyX[0], -7);
+    ASSERT_EQ(S().placementCount, 1);
+    EXPECT_EQ(S().placements[0].effect, 12);
+    EXPECT_EQ(S().placements[0].y, 110);
+    EXPECT_EQ(S().placements[0].stage, 2);
 }
 
 TEST_F(Placement, WhatTheTablesCannotHoldIsLeftOutWithARow)
