@@ -151,7 +151,7 @@ static_assert(sizeof(ModelVertex) == 20);
 // One model slot: geometry (system memory only), script, properties and per-phase extents.
 struct ModelDef {
     Movement    movements[MaxMovements];
-    EventScript events[MaxEvents] = {};
+    EventScript events[MaxEvents] = {};              // no actions until a script is read
     std::vector<uint16_t>    indices;                // shared by all phases; loaded when not empty
     std::vector<ModelVertex> phases[MaxPhases];      // one vertex array per phase
     uint16_t phaseCount = 0;
@@ -238,6 +238,10 @@ void ReleaseModelTextures(ObjectSystem* objects);    // main and alternative tex
 void FreeModels(ObjectSystem* objects);              // textures and geometry of all 30 slots; levelLoaded = false
 bool ModelLoaded(const ModelDef& model);             // the slot holds an index list
 void ReleaseSkyboxFaces(ObjectSystem* objects);      // the six face textures
+// object%d.mdl: V, I, the index list (every index below V) and whole phases while the bytes last,
+// at most ten; false, with a row and the slot unloaded, when the list is cut short or bad.
+bool ReadModelGeometry(ModelDef* model, int modelNumber, const uint8_t* data, size_t size, const char* name);
+void MeasureModel(ModelDef* model);                  // raises the per-phase extents, a "MAX" row per phase
 
 // object%d.txt into the slot's properties, movements and events. Phase and movement numbers are
 // checked against the slot's phase count and the movements read; level 8 gets one 200 ms movement.
