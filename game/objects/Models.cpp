@@ -79,6 +79,64 @@ void FreeModels(ObjectSystem* objects)
 
 bool ModelLoaded(const ModelDef& model) { return !model.indices.empty(); }
 
+bool ReadModelGeometry(ModelDef* modelDef, int m, const uint8_t* data, size_t size, const char* name)
+{
+    ModelDef& model = *modelDef;
+    Reader in(data, size);
+    uint16_t v = 0, n = 0;
+    if (!in.Read(&v) || !in.Read(&n) || in.Remaining() < size_t(n) * 2) {
+        LogError("Soubor %s je zkraceny.", name);
+        return false;
+    }
+    if (ModelLoaded(model)) LogWarning("Model ma index buffer - LEAK?");
+    LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Alokuju pamet pro %d indexu.", int(n));
+    model.indices.assign(n, 0);
+    in.Take(model.indices.data(), size_t(n) * 2);
+    for (uint16_t i : model.indices)
+        if (i >= v) {
+            LogError("Soubor %s: index %d ukazuje za %d vertexu, model vynechavam.", name, int(i), int(v));
+            FreeModelGeometry(&model);
+            return false;
+        }
+    model.indexCount = n;
+    model.vertexCount = v;
+    LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Index buffer nahrany.");
+
+    size_t consumed = 4 + size_t(n) * 2;
+    const size_t phaseBytes = size_t(v) * sizeof(ModelVertex);
+    model.phaseCount = 0;
+    for (int p = 0; consumed < size && p < MaxPhases; ++p) {
+        LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Alokuju pamet pro %d vertexu %d. faze %d. modelu", int(v),
+                  p, m);
+        std::vector<ModelVertex>& phase = model.phases[p];
+        if (!phase.empty()) LogWarning("Model ma vertex buffer - LEAK?");
+        phase.assign(v, ModelVertex{});
+        if (in.Take(phase.data(), phaseBytes)) ++model.phaseCount;
+        else std::vector<ModelVertex>().swap(phase);   // a short last phase is dropped
+        consumed += phaseBytes;
+    }
+    for (int p = model.phaseCount; p < MaxPhases; ++p) std::vector<ModelVertex>().swap(model.phases[p]);
+    LogDetail("Pamet alokovana");
+    return true;
+}
+
+void MeasureModel(ModelDef* modelDef)
+{
+    ModelDef& model = *modelDef;
+    for (int p = 0; p < model.phaseCount; ++p) {
+        for (const ModelVertex& vx : model.phases[p]) {
+            const double r = vx.radius, a = vx.angle;
+            const float across = static_cast<float>(std::fabs(r * std::sin(a)));
+            const float along = static_cast<float>(std::fabs(r * std::cos(a)));
+            if (model.norotate) model.depthExtent[p] = std::fmax(model.depthExtent[p], across);
+            else model.horizontalExtent[p] = std::fmax(model.horizontalExtent[p], across);
+            model.horizontalExtent[p] = std::fmax(model.horizontalExtent[p], along);
+            model.height[p] = std::fmax(model.height[p], std::fabs(vx.height));
+        }
+        LogDetail("MAX %0.2f %0.2f %0.2f", model.horizontalExtent[p], model.height[p], model.depthExtent[p]);
+    }
+}
+
 void Game::LoadModel(int m)
 {
     if (m < 0 || m >= MaxModels) {
@@ -138,45 +196,14 @@ void Game::LoadModel(int m)
         PakClose(pak);
         return;
     }
-    std::vector<uint8_t> bytes(size);
-    const bool whole = std::fread(bytes.data(), 1, size, pak) == size;
-    Reader in(bytes.data(), whole ? size : 0);
-    uint16_t v = 0, n = 0;
-    if (!in.Read(&v) || !in.Read(&n) || in.Remaining() < size_t(n) * 2) {
-        LogError("Soubor %s je zkraceny.", name);
+    // Past this size no entry holds anything more of use.
+    constexpr size_t MdlCap = 4 + 2 * 65535 + size_t(MaxPhases) * 65535 * sizeof(ModelVertex);
+    std::vector<uint8_t> bytes(size < MdlCap ? size : MdlCap);
+    const bool whole = std::fread(bytes.data(), 1, bytes.size(), pak) == bytes.size();
+    if (!ReadModelGeometry(&model, m, bytes.data(), whole ? bytes.size() : 0, name)) {
         PakClose(pak);
         return;
     }
-    if (ModelLoaded(model)) LogWarning("Model ma index buffer - LEAK?");
-    LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Alokuju pamet pro %d indexu.", int(n));
-    model.indices.assign(n, 0);
-    in.Take(model.indices.data(), size_t(n) * 2);
-    for (uint16_t i : model.indices)
-        if (i >= v) {
-            LogError("Soubor %s: index %d ukazuje za %d vertexu, model vynechavam.", name, int(i), int(v));
-            FreeModelGeometry(&model);
-            PakClose(pak);
-            return;
-        }
-    model.indexCount = n;
-    model.vertexCount = v;
-    LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Index buffer nahrany.");
-
-    size_t consumed = 4 + size_t(n) * 2;
-    const size_t phaseBytes = size_t(v) * sizeof(ModelVertex);
-    model.phaseCount = 0;
-    for (int p = 0; consumed < size && p < MaxPhases; ++p) {
-        LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Alokuju pamet pro %d vertexu %d. faze %d. modelu", int(v),
-                  p, m);
-        std::vector<ModelVertex>& phase = model.phases[p];
-        if (!phase.empty()) LogWarning("Model ma vertex buffer - LEAK?");
-        phase.assign(v, ModelVertex{});
-        if (in.Take(phase.data(), phaseBytes)) ++model.phaseCount;
-        else phase = {};                              // a short last phase is dropped
-        consumed += phaseBytes;
-    }
-    for (int p = model.phaseCount; p < MaxPhases; ++p) model.phases[p] = {};
-    LogDetail("Pamet alokovana");
 
     std::snprintf(name, sizeof name, "object%d.txt", m);
     size = PakFind(pak, name);
@@ -192,18 +219,7 @@ void Game::LoadModel(int m)
     PakClose(pak);
     ParseObjectScript(&model, m, text.data(), text.size(), level);
 
-    for (int p = 0; p < model.phaseCount; ++p) {
-        for (const ModelVertex& vx : model.phases[p]) {
-            const double r = vx.radius, a = vx.angle;
-            const float across = static_cast<float>(std::fabs(r * std::sin(a)));
-            const float along = static_cast<float>(std::fabs(r * std::cos(a)));
-            if (model.norotate) model.depthExtent[p] = std::fmax(model.depthExtent[p], across);
-            else model.horizontalExtent[p] = std::fmax(model.horizontalExtent[p], across);
-            model.horizontalExtent[p] = std::fmax(model.horizontalExtent[p], along);
-            model.height[p] = std::fmax(model.height[p], std::fabs(vx.height));
-        }
-        LogDetail("MAX %0.2f %0.2f %0.2f", model.horizontalExtent[p], model.height[p], model.depthExtent[p]);
-    }
+    MeasureModel(&model);
 }
 
 void Game::ReloadModels()

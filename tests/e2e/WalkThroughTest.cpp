@@ -84,6 +84,25 @@ protected:
     }
     // Lit pixels of the last picture in the black bar above the 16:9 picture, where the message
     // line is written.
+    // The red hit flash covers the whole window, the black bars too: a bar pixel gone dark red.
+    bool RedFlash() const
+    {
+        const uint8_t* p = last.At(20, 30);
+        return p[0] >= 20 && p[1] < 8 && p[2] < 8;
+    }
+    // The big health number in the lower bar: white at 100 and more, yellow to red below.
+    bool HealthWhite() const
+    {
+        int white = 0, lit = 0;
+        for (int y = last.height - 60; y < last.height - 30; ++y)
+            for (int x = last.width / 2 - 40; x < last.width / 2 + 40; ++x) {
+                const uint8_t* p = last.At(x, y);
+                if (p[0] < 200) continue;
+                ++lit;
+                white += p[1] > 200 && p[2] > 200;
+            }
+        return lit > 20 && white * 2 > lit;
+    }
     int TopBarLit() const
     {
         int lit = 0;
@@ -158,21 +177,28 @@ TEST_F(WalkThrough, FromTheIntroThroughLevelOneToItsClosedExitAndQuit)
     Wait(300);
     Step("08_stage2");
     EXPECT_EQ(TopBarLit(), 0) << "a message at the start of stage 2";
+    EXPECT_TRUE(HealthWhite()) << "hurt before the soldiers of stage 2 could fire";
     EXPECT_TRUE(stage2) << "stage 1's exit was not reached";
 
     // On to the last exit, about 2600 units, under fire. It stays shut while fewer than half of
     // the stage's enemies are down: "Kill at least 50% of enemies!" blinks in the top bar and
     // the level goes on.
-    bool shut = false;
+    // The soldiers on the way turn and fire: the red flash shows and the health falls.
+    bool shut = false, flashed = false;
     for (int i = 0; i < 80 && stage2 && !shut; ++i) {
         const std::string name = "09_to_exit_" + std::to_string(i % 10);
         Step(name.c_str());
+        if (RedFlash() && !flashed) {
+            flashed = true;
+            Step("09_hit_flash");
+        }
         shut = TopBarLit() > 300;
         if (!shut) Wait(60);
     }
     torv.KeyUp("w");
-    if (shut) Step("09_exit_shut");
     EXPECT_TRUE(shut) << "no message in the top bar at the last exit";
+    EXPECT_TRUE(flashed) << "no red flash on the way";
+    EXPECT_FALSE(HealthWhite()) << "the health did not fall";
     EXPECT_GT(Step("10_still_playing"), 50000);      // the level, not the summary
     EXPECT_FALSE(Logged("Nahravam novy stage: 3"));
 

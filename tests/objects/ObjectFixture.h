@@ -1,6 +1,6 @@
-// Fixtures of the object tests: a Game on the recording device with the object buffers made by
-// hand, models built in memory (a box of triangles, one movement, scripts of a few actions) and
-// objects placed by hand, as the level loader would leave them.
+// Fixtures of the object tests: a Game on the recording device with the object buffers made,
+// models built in memory (a box of triangles, one movement, scripts of a few actions) and objects
+// placed by hand, as the level loader would leave them.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -106,23 +106,14 @@ protected:
     void TearDown() override
     {
         delete game;
+        game = nullptr;
         gGame = nullptr;
         gSettings = SettingsDefaults();
         h.reset();
     }
 
     // The shared buffers as the level loader makes them: cursors past the end force a discard.
-    void MakeBuffers()
-    {
-        ObjectSystem& s = game->objects;
-        ASSERT_EQ(game->device->CreateVertexBuffer(ObjectBufferVertices * 20, gfx::Usage::Dynamic | gfx::Usage::WriteOnly,
-                                                   gfx::Fvf::Xyz | gfx::Fvf::Tex1, gfx::Pool::Default, &s.vertexBuffer),
-                  gfx::Result::Ok);
-        ASSERT_EQ(game->device->CreateIndexBuffer(ObjectBufferIndices * 2, gfx::Usage::Dynamic | gfx::Usage::WriteOnly,
-                                                  gfx::Format::Index16, gfx::Pool::Default, &s.indexBuffer),
-                  gfx::Result::Ok);
-        s.vertexCursor = s.indexCursor = 65536;
-    }
+    void MakeBuffers() { ASSERT_TRUE(game->CreateObjectBuffers()); }
 
     // An open stage: one leaf around everything, every leaf sees every leaf.
     void OpenStage(const float (&lo)[3] = {-5000, -1000, -5000}, const float (&hi)[3] = {5000, 2000, 5000},
