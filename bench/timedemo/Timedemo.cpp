@@ -67,6 +67,7 @@ struct Lap {
     double   gameSeconds = 0, wall = 0;
     bool     completed = false;
     double   end[3] = {};
+    uint64_t objectTriangles = 0, objectBytes = 0;
 };
 
 // The script once through the real loop; frames after a stage or mode change count as loading.
@@ -89,6 +90,12 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit)
         const uint64_t made = gAllocations - before;
         ++l.frames;
         l.streamed += StreamedBytes(g.levelMap);
+        // The objects' batch and the sky box's 24 vertices and 36 indices go through the object buffers.
+        const uint64_t objects = uint64_t(g.objects.visibleVertices) * 20 + g.objects.visibleIndices * 2ull +
+                                 (gSettings.skybox && g.objects.skyboxPresent ? 24 * 20 + 36 * 2 : 0);
+        l.streamed += objects;
+        l.objectBytes += objects;
+        l.objectTriangles += uint64_t(g.objectPolys);
 
         // A pass that changed the stage or the mode loaded something; the one after it settles.
         const bool changed = g.stage != lastStage || g.mode % 20 != lastMode % 20 || g.levelMap != lastMap;
@@ -105,7 +112,9 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit)
         lastMap = g.levelMap;
     }
     l.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    l.completed = g.stage == 2 && g.mode % 20 == 6;
+    // The level ends at the last exit once half its enemies are down; a walk that shoots none
+    // reaches the exit and is told so.
+    l.completed = g.stage == 2 && (g.mode % 20 == 6 || std::strcmp(g.hudMessage, "Kill at least 50% of enemies!") == 0);
     for (int k = 0; k < 3; ++k) l.end[k] = g.position[k];
     return l;
 }
@@ -199,11 +208,13 @@ int main(int argc, char** argv)
         const Lap& l = laps[lap];
         std::printf("timedemo: %s %dx%d, lap %d: %llu frames, level 1 %s at (%.0f, %.0f, %.0f)\n",
                     gl ? "OpenGL" : "recording device", width, height, lap + 1,
-                    static_cast<unsigned long long>(l.frames), l.completed ? "completed" : "NOT completed", l.end[0],
+                    static_cast<unsigned long long>(l.frames), l.completed ? "walked to its exit" : "NOT walked through", l.end[0],
                     l.end[1], l.end[2]);
         std::printf("  frames per second          %10.1f\n", l.wall > 0 ? l.frames / l.wall : 0.0);
         std::printf("  game-side us per frame     %10.1f\n", l.frames ? l.gameSeconds * 1e6 / l.frames : 0.0);
-        std::printf("  bytes streamed per frame   %10.1f\n", l.frames ? double(l.streamed) / l.frames : 0.0);
+        std::printf("  bytes streamed per frame   %10.1f  (objects and sky box %.1f)\n",
+                    l.frames ? double(l.streamed) / l.frames : 0.0, l.frames ? double(l.objectBytes) / l.frames : 0.0);
+        std::printf("  object triangles per frame %10.1f\n", l.frames ? double(l.objectTriangles) / l.frames : 0.0);
         std::printf("  heap allocations per frame %10.3f  (%llu play frames after a load; worst %llu; %llu while loading)\n",
                     l.steadyFrames ? double(l.steadyAllocations) / l.steadyFrames : 0.0,
                     static_cast<unsigned long long>(l.steadyFrames), static_cast<unsigned long long>(l.worstFrame),

@@ -16,6 +16,12 @@ public:
                                                      // saturates at the int32 limits
     bool Float(float* out);                          // "%f": a decimal number with an optional exponent; false as above
     bool AtEnd();                                    // only white space is left
+    bool Literal(char c)                             // a literal of a format such as "%d, %d": consumes c
+    {                                                // when it is the very next character
+        if (p_ == end_ || *p_ != c) return false;
+        ++p_;
+        return true;
+    }
     size_t Position() const { return size_t(p_ - begin_); }
 
     static bool Is(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }

@@ -3,7 +3,12 @@
 // EffectSystem; its methods (LoadEffects, SpawnEffect, UpdateEffects, DrawEffects, ...) are in
 // the effects banner of Game.h.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "game/device/DeviceResources.h"
+
+class Game;
 
 namespace gfx {
 class Texture;
@@ -22,6 +27,16 @@ constexpr int EffectVertices     = 560;              // 140 quads
 constexpr int EffectIndices      = 840;
 constexpr int EffectStepMs       = 17;
 constexpr uint16_t EndlessEmitter = 31000;           // emitterLife at or above it never stops
+constexpr uint32_t FinishedAge    = 60000;           // age of a reset emitter and of a dead particle
+constexpr uint16_t MaxRate        = 1000;            // particles a second; the period 1000 / rate is at least 1 ms
+constexpr uint32_t MaxEffectText  = 1u << 20;        // particles.txt / effects.txt larger than this is refused
+constexpr uint32_t MaxAtlasBytes  = 16u << 20;       // particles.tga larger than this is refused
+constexpr uint8_t  ContinuousFireEffect = 10;       // started by every step of continuous fire
+constexpr uint8_t  SteeredParticleDef = 9;           // the stream the shots steer along the view
+constexpr double   MuzzleDrop = 22.5;                // muzzle point below the eye
+constexpr int      DamageReducingItem = 9;         // shop item that lowers the damage the player takes
+constexpr uint32_t EffectVertexBytes = 24;           // x y z, ARGB, u v
+constexpr uint32_t EffectFvf      = 0x002 | 0x040 | 0x100;
 
 struct ParticleDef {
     uint16_t rate = 50;                              // "frekvence": particles a second (25 at low level)
@@ -72,6 +87,21 @@ struct Particle {
     float    velocity[3] = {};                       // position = owner + velocity x age x 0.1
 };
 
+struct EffectVertex {
+    float    x, y, z;
+    uint32_t colour;                                 // ARGB
+    float    u, v;
+};
+static_assert(sizeof(EffectVertex) == EffectVertexBytes);
+
+// The effect buffers' place among the device's default-pool holders.
+class EffectBufferHolder : public DeviceResources {
+public:
+    void ReleaseBuffers() override;                  // ReleaseEffectBuffers
+    void RestoreBuffers() override;                  // RestoreEffectBuffers
+    Game* game = nullptr;
+};
+
 // The subsystem's state inside Game.
 struct EffectSystem {
     ParticleDef particleDefs[MaxParticleDefs];
@@ -87,4 +117,20 @@ struct EffectSystem {
     gfx::VertexBuffer* vertexBuffer = nullptr;       // EffectVertices x 24 bytes, dynamic
     gfx::IndexBuffer*  indexBuffer = nullptr;        // EffectIndices, filled once
     gfx::Texture*      atlas = nullptr;              // particles.tga
+    EffectBufferHolder holder;                       // in Game::resourceHolders while a buffer exists
 };
+
+// The readers of the two definition files over their text in memory (never past size). Rows for
+// bad data are written while reading; what cannot be used is mended or dropped and logged.
+// effectsLevel 1 halves the rates. The effects reader checks particle numbers against
+// particleDefCount, so it runs after the particles reader.
+void ParseParticleDefs(const char* text, size_t size, uint8_t effectsLevel, EffectSystem* fx);
+void ParseEffectDefs(const char* text, size_t size, EffectSystem* fx);
+
+// Releases both buffers when present and takes the holder out of its slot.
+void FreeEffectBuffers(EffectSystem& fx, DeviceResources*& slot);
+
+bool SoundSettingOn();                               // the sound setting is neither 0 nor 255
+
+// Emission period of a definition in ms (1000 div rate; rates are kept within 1-1000).
+inline uint32_t EmissionPeriod(const ParticleDef& d) { return 1000u / (d.rate ? d.rate : 1u); }

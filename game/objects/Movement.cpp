@@ -12,17 +12,19 @@
 
 namespace {
 
-constexpr float  TwoPi      = 6.2831853f;
-constexpr float  Pi         = 3.14159265f;
+// The wraps compare and step in double, as the data's angles were always wrapped.
+constexpr double TwoPi      = 6.2831853;
+constexpr double Pi         = 3.14159265;
 constexpr float  TableLimit = 1e8f;
 constexpr float  TurnLimit  = 10000.0f;
 
-// Into [0, 2pi] by whole turns; a far angle is brought near first so the loops stay short.
+// Into [0, 2pi] by whole turns; a far angle is brought near first so the loops stay short (near
+// 1e8 a float does not change by 2pi at all).
 float WrapTurn(float a)
 {
-    if (std::fabs(a) > 1000.0f) a = std::fmod(a, TwoPi);
-    while (a < 0) a += TwoPi;
-    while (a > TwoPi) a -= TwoPi;
+    if (std::fabs(a) > 1000.0f) a = static_cast<float>(std::fmod(double(a), TwoPi));
+    while (a < 0) a = static_cast<float>(a + TwoPi);
+    while (a > TwoPi) a = static_cast<float>(a - TwoPi);
     return a;
 }
 
@@ -35,9 +37,9 @@ int TableIndex(float angle)
 // Into [-pi, pi], as the action start does with a turn.
 float WrapHalfTurn(float a)
 {
-    if (std::fabs(a) > 1000.0f) a = std::fmod(a, TwoPi);
-    while (a > Pi) a -= TwoPi;
-    while (a < -Pi) a += TwoPi;
+    if (std::fabs(a) > 1000.0f) a = static_cast<float>(std::fmod(double(a), TwoPi));
+    while (a > Pi) a = static_cast<float>(a - TwoPi);
+    while (a < -Pi) a = static_cast<float>(a + TwoPi);
     return a;
 }
 

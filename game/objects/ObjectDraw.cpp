@@ -67,17 +67,20 @@ bool Game::ObjectVisible(int i)
 
 bool Game::LockObjectBatch(uint32_t vertices, uint32_t indices, void** v, void** ix)
 {
+    // With fast lock a batch goes behind the last one while it fits; otherwise the buffer starts over.
     ObjectSystem& s = objects;
     const bool fast = gSettings.meshfastlock != 0;
-    if (!fast || (s.vertexCursor + vertices) * VertexBytes >= VertexBufferSize) s.vertexCursor = 0;
-    const uint32_t vFlags = fast && s.vertexCursor != 0 ? gfx::Lock::NoOverwrite : gfx::Lock::Discard;
-    if (gfx::Failed(s.vertexBuffer->Lock(s.vertexCursor * VertexBytes, vertices * VertexBytes, v, vFlags))) {
+    const bool vertexFits = fast && (s.vertexCursor + vertices) * VertexBytes < VertexBufferSize;
+    if (!vertexFits) s.vertexCursor = 0;
+    if (gfx::Failed(s.vertexBuffer->Lock(s.vertexCursor * VertexBytes, vertices * VertexBytes, v,
+                                         vertexFits ? gfx::Lock::NoOverwrite : gfx::Lock::Discard))) {
         LogError("Vertexbuffer nicht locked");
         return false;
     }
-    if (!fast || (s.indexCursor + indices) * 2 >= IndexBufferSize) s.indexCursor = 0;
-    const uint32_t iFlags = fast && s.indexCursor != 0 ? gfx::Lock::NoOverwrite : gfx::Lock::Discard;
-    if (gfx::Failed(s.indexBuffer->Lock(s.indexCursor * 2, indices * 2, ix, iFlags))) {
+    const bool indexFits = fast && (s.indexCursor + indices) * 2 < IndexBufferSize;
+    if (!indexFits) s.indexCursor = 0;
+    if (gfx::Failed(s.indexBuffer->Lock(s.indexCursor * 2, indices * 2, ix,
+                                        indexFits ? gfx::Lock::NoOverwrite : gfx::Lock::Discard))) {
         s.vertexBuffer->Unlock();
         LogError("Mesh Indexbuffer nicht locked");
         return false;
@@ -176,7 +179,7 @@ int Game::DrawObjects()
             const ModelDef& m = s.models[s.objects[s.visible[end]].model];
             vertices += m.vertexCount;
             indices += m.indexCount;
-            triangles += static_cast<uint32_t>(m.indexCount * 0.3333333);
+            triangles += m.indexCount / 3u;      // whole triangles; a third in floats lost the last one
             ++end;
             // Only whole triangles may run on into the next object's indices.
             if (m.indexCount % 3 != 0) break;
@@ -233,14 +236,10 @@ void Game::ReleaseObjects(bool releaseBuffers)
         s.vertexBuffer = nullptr;
     }
     LogInfo("Uvolnuju textury objektu...");
-    for (gfx::Texture*& face : s.skyboxFace) {
-        if (face) face->Release();
-        face = nullptr;
-    }
+    ReleaseSkyboxFaces(&s);
     ReleaseModelTextures(&s);
     LogInfo("Uvolnuju dynamicky alokovana pole objektu...");
-    for (ModelDef& m : s.models) FreeModelGeometry(&m);
-    s.levelLoaded = false;                           // the next LoadLevelObjects loads everything
+    FreeModels(&s);
     s.visibleCount = 0;
     LogInfo("Objekty uvolneny z pameti.");
 }

@@ -30,7 +30,7 @@ constexpr int ObjectBufferVertices = 65535;          // shared with the sky box
 constexpr int ObjectBufferIndices  = 65535;
 constexpr int MaxVisibleObjects    = 15;             // drawn per frame
 constexpr int ActionLoopLimit      = 150;            // action rounds of one object in one frame
-constexpr uint32_t SkyboxImageBytes = 500000;        // read buffer of a sky box face
+constexpr uint32_t SkyboxFaceBytes = 500000;         // read buffer of a sky box face
 constexpr uint32_t ModelTextureBytes = 800000;       // read buffer of a model texture
 constexpr uint32_t ObjectTextBytes   = 262144;       // object%d.txt and level%d.txt at most
 constexpr uint32_t StateHeaderBytes  = 6;            // bonus time, object count, placement count
@@ -241,6 +241,7 @@ bool ModelLoaded(const ModelDef& model);             // the slot holds an index 
 // at most ten; false, with a row and the slot unloaded, when the list is cut short or bad.
 bool ReadModelGeometry(ModelDef* model, int modelNumber, const uint8_t* data, size_t size, const char* name);
 void MeasureModel(ModelDef* model);                  // raises the per-phase extents, a "MAX" row per phase
+void ReleaseSkyboxFaces(ObjectSystem* objects);      // the six face textures
 
 // object%d.txt into the slot's properties, movements and events. Phase and movement numbers are
 // checked against the slot's phase count and the movements read; level 8 gets one 200 ms movement.

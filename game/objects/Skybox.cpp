@@ -30,15 +30,20 @@ uint32_t TS(gfx::TextureOp op) { return static_cast<uint32_t>(op); }
 
 } // namespace
 
+void ReleaseSkyboxFaces(ObjectSystem* objects)
+{
+    for (gfx::Texture*& face : objects->skyboxFace) {
+        if (face) face->Release();
+        face = nullptr;
+    }
+}
+
 bool Game::LoadSkybox()
 {
     ObjectSystem& s = objects;
     LogInfo("Nahravam Skybox...");
     s.skyboxPresent = true;
-    for (gfx::Texture*& face : s.skyboxFace) {
-        if (face) face->Release();
-        face = nullptr;
-    }
+    ReleaseSkyboxFaces(&s);
     if (!gSettings.skybox) return true;
 
     FILE* pak = PakOpen("data\\objects.pak");
@@ -61,10 +66,10 @@ bool Game::LoadSkybox()
             LogInfo("Skybox texture %d nicht loaded.", f);
             continue;
         }
-        if (!buffer) buffer.reset(new uint8_t[SkyboxImageBytes]);
+        if (!buffer) buffer.reset(new uint8_t[SkyboxFaceBytes]);
         image::ImageInfo info = {};
         // A picture past the read buffer is refused like one that cannot be read.
-        const bool read = size <= SkyboxImageBytes && std::fread(buffer.get(), 1, size, pak) == size;
+        const bool read = size <= SkyboxFaceBytes && std::fread(buffer.get(), 1, size, pak) == size;
         if (!read || gfx::Failed(image::GetImageInfoFromMemory(buffer.get(), size, &info))) {
             LogError("Nedostal jsem info o souboru %s", name);
             LogInfo("Skybox texture %d nicht loaded.", f);

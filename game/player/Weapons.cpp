@@ -224,6 +224,12 @@ double RecoilOffset(int32_t t, uint8_t kick)
     return 0;
 }
 
+void Game::AimShot()
+{
+    // A shot flies where the player looks, recoil included: the camera's view direction.
+    for (int k = 0; k < 3; ++k) combat.shotDirection[k] = viewDirection[k];
+}
+
 void Game::UpdateWeapon()
 {
     const WeaponDef& w = weapons[currentWeapon < MaxWeapons ? currentWeapon : 0];
@@ -232,14 +238,18 @@ void Game::UpdateWeapon()
 
     if (input->MousePressed(0) && (fireTimer == 0 || fireTimer > int64_t(w.kadence))) {
         if (SoundEnabled() && sound) sound->PlaySound(w.plynula, 100, 50);
-        // The muzzle effect, the shot's particles and the hit test join here with the effects and objects.
+        if (w.efekthrac >= 0) FireEffect(uint8_t(w.efekthrac));
+        AimShot();
+        ShootObjects();
         fireTimer = 1;
         forwardSpeed -= w.push * 0.1;
         ++shotsFired;
     }
     if (w.plynula && input->MouseDown(0) && fireTimer >= int64_t(w.kadence)) {
         if (SoundEnabled() && sound && !sound->IsSoundPlaying()) sound->PlaySound(true, 100, 50);
-        // The stream's effect and the hit test join here with the effects and objects.
+        if (w.efekthrac >= 0) FireEffect(ContinuousFireEffect);
+        AimShot();
+        ShootObjects();
         fireTimer = 1;
         ++shotsFired;
     }

@@ -43,6 +43,7 @@ Game::~Game()
     if (MusicOn() && audio.music) audio.music->StopMusic();
     DeleteLevelMap();
     if (device) ReleaseObjects(true);                // nothing of the objects exists without a device
+    ReleaseEffects();
     FreeCredits();
     if (menu.panels) resourceHolders[static_cast<int>(ResourceSlot::Panels)] = nullptr;
     delete menu.panels;
@@ -99,6 +100,13 @@ bool Game::InitLevel()
     if (SoundOn() && !audio.soundsLoaded) {
         DrawLoadingScreen(2, "Sounds");
         LoadSounds(audio);
+    }
+
+    if (effects.particleDefCount > 0) {
+        ResetEffects();
+    } else {
+        DrawLoadingScreen(3, "Particle effects");
+        LoadEffects();
     }
 
     if (!lights.loaded) {

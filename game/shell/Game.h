@@ -14,6 +14,7 @@
 #include "game/core/Timing.h"
 #include "game/device/DeviceResources.h"
 #include "game/effects/Effects.h"
+#include "game/objects/Damage.h"
 #include "game/objects/Objects.h"
 #include "game/player/Player.h"
 #include "game/scores/Scores.h"
@@ -88,6 +89,7 @@ public:
     void ProjectToScreen(float x, float y, float z, float* sx, float* sy) const;  // screen pixels, y down
     void ClearLetterbox();                           // black bars by the clear setting
     void DrawHud();                                  // flashes, HUD panels and texts, fades, "Loading..." (whole screen)
+    void DrawBossBar();                              // level 7, stage 2: the boss's life near it, or the exit call
     void CreateHudPanels();                          // HUD bar and the flare sprites, once (level start-up)
 
     gfx::Matrix viewMatrix = {};                     // of the last SetCamera
@@ -177,6 +179,7 @@ public:
     void SelectWeapon(int weapon);                   // keys 1-5: 0-4, or the message when not owned
     void WeaponKeys();                               // keys 1-5 pressed, with the console closed
     void UpdateWeapon();                             // recoil offset and firing, once per step
+    void AimShot();                                  // the shot direction: the view direction of this frame
     void AdvanceFireTimer(int32_t frameTime);        // main loop, every playing frame: only while 1-29999
     void ShowHudMessage(const char* text, bool hidden);  // message line; hidden: the timer says it is over
     Sound* WeaponSound(int weapon) const;            // null without one
@@ -225,6 +228,15 @@ public:
                                                      // effect = number + 1; the attack roll, fireball or effect
     void ShootObjects();                             // the current shot against the objects' boxes and the wall
     void DamageObject(int object, int32_t damage, int32_t x, int32_t y, int32_t z);  // (0,0,0): no hit point
+    void MarkWall(const float p[3], const float v[3], const WeaponDef& weapon);     // a shot that hit no enemy
+    bool SightSetVisible(int object, float halfWidth, float low);  // one free line from the eye to its nine points
+    int32_t SightCover(int object);                  // hit-chance points lost to blocked sight points
+    void ComboStep();                                // an enemy killed by a shot: combo award, kill timer 0
+    void CountStageEnemies(int* total, int* dead) const;  // enemies of the current stage, and the dead ones
+    int  BossObject() const;                         // level 7, stage 2: the first object of model 15; else -1
+    bool LevelEnemiesDown() const;                   // the level has objects and no enemy among them lives
+
+    CombatState combat;                              // shot direction, kill timer, combo counter
 
     ObjectSystem objects;                            // model slots, placed objects, placements, buffers, sky box
     ObjectBufferHolder objectBufferHolder{this};     // in resourceHolders from construction on
@@ -236,6 +248,19 @@ public:
     bool SpawnEffect(float x, float y, float z, uint8_t effect, float vx, float vy, float vz);  // true
     void SteerParticleDef(uint8_t particleDef, float dx, float dy, float dz, float x, float y, float z);
     void ExplodeAt(float x, float y, float z, int32_t damage, int32_t radius);  // area damage: objects, player
+    void ExplodeObjects(float x, float y, float z, int32_t damage, int32_t radius);  // ExplodeAt's objects' half,
+                                                     // with "Extra damage bonus!!" (game/objects/Damage.cpp)
+    bool StartEmitter(float x, float y, float z, uint8_t particleDef, float vx, float vy, float vz);  // false: no slot
+    void UpdateEffects(uint16_t dt);                 // emitters, fireballs, emission, particle ages; any effects level
+    void DrawEffects();                              // the live particles in at most two draws; nothing with effects off
+    bool CreateEffectBuffers();                      // vertex and static index buffer; true with effects off
+    void ReleaseEffectBuffers();                     // device loss: both buffers, the atlas stays
+    void RestoreEffectBuffers();                     // after a device reset
+    void LoadParticleAtlas();                        // particles.tga from data\objects.pak
+    void FireEffect(uint8_t effect);                 // a shot's effect at the muzzle, the stream steered along the view
+    void FireballTest(Emitter& emitter, const ParticleDef& def);  // a moving emitter against the player
+    int32_t ScaleByDifficulty(int32_t damage) const; // x1.2 on Normal, x1.55 on Hardcore
+    void HurtPlayer(int32_t damage, const char* deathRow);  // health, hit or death sound, the row, red flash
 
     EffectSystem effects;                            // definitions, emitters, particle layers, buffers, atlas
 

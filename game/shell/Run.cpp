@@ -148,7 +148,7 @@ void Game::AdvancePlayClocks()
     if (whiteFlash != 0 && whiteFlash < 30000) whiteFlash += ft;
     if (redFlash != 0 && redFlash < 30000) redFlash += ft;
     AdvanceFireTimer(ft);
-    // The combo timer joins here with the objects.
+    if (combat.killTimer < KillTimerLimit) combat.killTimer += static_cast<uint32_t>(ft);
     if (levelClock >= ClockWrapMs) {
         previousLevelClock = ClockWrapToMs;
     } else {
@@ -243,11 +243,13 @@ void Game::ChangeMode()
         lights.loaded = false;
         ReleaseObjects(false);
         stage = 1;
+        combat.killTimer = KillTimerIdle;
+        combat.comboCounter = 0;
         InitLevel();
     }
     if (target == 6) {
-        // The summary screen reads the run as it ended.
-        menu.enemiesDown = false;
+        // The summary screen and the level result read the run as it ended, before the objects go.
+        menu.enemiesDown = LevelEnemiesDown();
     }
     if (target == 5 || target == 6) {
         DeleteLevelMap();
@@ -282,8 +284,8 @@ void Game::ChangeMode()
 
 void Game::AddLevelResult()
 {
-    // Enemies down needs the objects; without them a level has none.
-    LevelBonuses b = ComputeLevelBonuses(level, stage, levelClock, bonusTime, health, checkpointRestart, false);
+    LevelBonuses b = ComputeLevelBonuses(level, stage, levelClock, bonusTime, health, checkpointRestart,
+                                         menu.enemiesDown);
     score += static_cast<int32_t>(b.Total());
     UpdateScoresAfterLevel(&scores, difficulty, level, score, cheatUsed);
 }

@@ -86,6 +86,16 @@ TEST_F(GameAudio, ALevelStartLoadsTheSoundsAndStartsTheLevelTrack)
         auto r = LoadRows(n);
         expected.insert(expected.end(), r.begin(), r.end());
     }
+    for (const char* r : {"Uvolnuju efekty...", "Uvolneni efektu OK.", "Nahravam particle efekty..."})
+        expected.push_back(Info(r));
+    expected.push_back(Error("Nenalezen soubor particles.txt."));
+    expected.push_back(Info("Nahravam efekty..."));
+    expected.push_back(Error("Nenalezen soubor effects.txt."));
+    for (const std::string& r : {Indent + "Vytvarim buffery pro efekty...", std::string("Vytvarim Vertex Buffer pro efekty."),
+                                 std::string("Vytvarim Index Buffer pro efekty"), Indent + "Plnim staticky index buffer...",
+                                 Indent + "Nahravam texturu..."})
+        expected.push_back(Info(r));
+    expected.push_back(Error("Nenalezeny particly."));
     expected.push_back(Info("Inicializace svetel..."));
     expected.push_back(Warning(Indent + "Soubor maps\\21lights.dat chybi, stage nema zadna svetla."));
     expected.push_back(Info(Indent + "Pocet svetel s koronou: 0"));
@@ -117,7 +127,8 @@ TEST_F(GameAudio, ALevelStartLoadsTheSoundsAndStartsTheLevelTrack)
     Music* track = a.music;
     size_t before = LogRows().size();
     ASSERT_TRUE(game->InitLevel());
-    EXPECT_EQ(LogRows().size(), before + 5);         // with the sky box's two
+    EXPECT_EQ(LogRows().size(), before + 5 + 12);    // with the sky box's two; the effects, with no files
+                                                     // here, are tried again
     EXPECT_EQ(a.music, track);
 }
 

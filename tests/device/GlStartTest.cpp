@@ -135,6 +135,8 @@ TEST_F(GlStartTest, AWholeStartUpAndShutDownInARealWindow)
     expected.push_back("Zaciname GameLoop.");
     expected.push_back("Ukonceni programu - uklidime po sobe...");
     for (const std::string& r : ObjectReleaseRows()) expected.push_back(r);
+    expected.push_back("Uvolnuju efekty...");
+    expected.push_back("Uvolneni efektu OK.");
     for (const std::string& r : PanelShutDownRows()) expected.push_back(r);
     for (const char* r : {"Fuckovani mysky...", "Fuckovani klavesnice...", "DirectInput uvolnen.", "Hotovo. Good bye!"})
         expected.push_back(r);

@@ -13,6 +13,7 @@ TEST_F(LoadGame, TheDemoCampaignsObjectsLoadCleanlyOnEveryDifficulty)
     Start(2);
     std::string error;
     ASSERT_TRUE(demo::WriteCampaign(campaign, h->directory, false, false, &error)) << error;
+    game->LoadEffects();                             // the campaign's own, for the placed effects
     for (int d = 0; d < 3; ++d)
         for (int level = 1; level <= 7; ++level) {
             SCOPED_TRACE("level " + std::to_string(level) + " on " + std::to_string(d));
@@ -20,6 +21,7 @@ TEST_F(LoadGame, TheDemoCampaignsObjectsLoadCleanlyOnEveryDifficulty)
             game->difficulty = d;
             game->level = level;
             game->stage = 1;
+            game->ResetEffects();
             Mark();
             ASSERT_TRUE(game->LoadLevelObjects());
             EXPECT_EQ(Complaints(), Rows{});

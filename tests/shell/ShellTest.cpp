@@ -87,7 +87,8 @@ TEST_F(ShellTest, AWholeStartUpAndShutDownOnTheRecordingDevice)
     Settings shown = QuietSettings();
     EXPECT_EQ(LogRows(), Join({SummaryRows(shown), {"Inicializace..."}, Direct3DRows(tp.graphics.config), InputInitRows,
                                MenuInitRowsWithoutArchives(1024, 768), {"Zaciname GameLoop."},
-                               {"Ukonceni programu - uklidime po sobe..."}, ObjectReleaseRows(), PanelShutDownRows(),
+                               {"Ukonceni programu - uklidime po sobe..."}, ObjectReleaseRows(),
+                               {"Uvolnuju efekty...", "Uvolneni efektu OK."}, PanelShutDownRows(),
                                {"Fuckovani mysky...",
                                 "Fuckovani klavesnice...", "DirectInput uvolnen.", "Hotovo. Good bye!"}}));
     EXPECT_EQ(tp.window.ClassName(), "Torv");
@@ -110,7 +111,8 @@ TEST_F(ShellTest, WithoutDirect3DTheProgramShutsDownAndEndsWithZero)
     EXPECT_EQ(WinMain(tp.Bundle()), 0);
     EXPECT_EQ(LogRows(), Join({SummaryRows(QuietSettings()),
                                {"Inicializace...", "Inicializace Direct3D", "Error: \tNepovedlo se inicializovat Direct3D.",
-                                "Ukonceni programu - uklidime po sobe...", "Hotovo. Good bye!"}}));
+                                "Ukonceni programu - uklidime po sobe...", "Uvolnuju efekty...", "Uvolneni efektu OK.",
+                                "Hotovo. Good bye!"}}));
     EXPECT_EQ(tp.input.Record(input::DeviceKind::Keyboard).created, 0u);
 }
 
@@ -121,10 +123,10 @@ TEST_F(ShellTest, WithoutInputTheProgramShutsDown)
     p.input = nullptr;
     EXPECT_EQ(WinMain(p), 0);
     Rows rows = LogRows();
-    Rows tail(rows.end() - 9, rows.end());
+    Rows tail(rows.end() - 11, rows.end());
     EXPECT_EQ(tail, Join({{"Inicializace Direct3D probehla uspesne.", "Inicializace DirectInput:",
                            "Nepodarilo s inicializovat DirectInput.", "Ukonceni programu - uklidime po sobe..."},
-                          ObjectReleaseRows(), {"Hotovo. Good bye!"}}));
+                          ObjectReleaseRows(), {"Uvolnuju efekty...", "Uvolneni efektu OK.", "Hotovo. Good bye!"}}));
 }
 
 TEST_F(ShellTest, SoundStartsAfterTheDeviceAndIsReleasedAtShutDown)
@@ -303,7 +305,13 @@ TEST_F(LevelTest, InitLevelRowsAndResets)
     EXPECT_TRUE(g.InitLevel());
     EXPECT_EQ(NewRows(), (Rows{"Inicializace hry:", N + "Vytvareni objektu a ladovani textur...",
                                "Novy panel (1024 x 46), id=18", "Nahravani sceny...",
-                               "Error: Chyba - nelze otevrit soubor maps\\11map.dat.", "Inicializace svetel...",
+                               "Error: Chyba - nelze otevrit soubor maps\\11map.dat.", "Uvolnuju efekty...",
+                               "Uvolneni efektu OK.", "Nahravam particle efekty...",
+                               "Error: Nenalezen soubor particles.txt.", "Nahravam efekty...",
+                               "Error: Nenalezen soubor effects.txt.", N + "Vytvarim buffery pro efekty...",
+                               "Vytvarim Vertex Buffer pro efekty.", "Vytvarim Index Buffer pro efekty",
+                               N + "Plnim staticky index buffer...", N + "Nahravam texturu...",
+                               "Error: Nenalezeny particly.", "Inicializace svetel...",
                                "Warning: " + N + "Soubor maps\\11lights.dat chybi, stage nema zadna svetla.",
                                N + "Pocet svetel s koronou: 0", "Vytvarim buffery pro modely...",
                                "Vytvarim Vertex Buffer pro objekty.", "Vytvarim Index Buffer pro objekty",
@@ -328,7 +336,7 @@ TEST_F(LevelTest, TheSmallScreenKeepsItsBackBufferDuringTheLevelStartUp)
     Start(s);
     EXPECT_TRUE(gGame->InitLevel());
     auto viewports = Calls(gfx::CallKind::SetViewport);
-    ASSERT_EQ(viewports.size(), 12u);                // the panel, map, sounds, lights, meshes and sky box steps
+    ASSERT_EQ(viewports.size(), 14u);                // the panel, map, sounds, effects, lights, meshes and sky box steps
     EXPECT_EQ(viewports[0].args[2], 320u);           // the full-screen clear covers the real back buffer
     EXPECT_EQ(viewports[0].args[3], 240u);
     EXPECT_EQ(viewports[1].args[1], 30u);            // and the letterbox is the layout's quarter
