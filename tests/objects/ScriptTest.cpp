@@ -261,6 +261,7 @@ TEST_F(Placement, TheTableOfPlacements)
     EXPECT_EQ(S().placements[0].stage, 2);
     EXPECT_EQ(S().placements[0].z, 200);
     EXPECT_EQ(S().placements[1].effect, 5);          // the block's closing word may be "efekt"
+    EXPECT_EQ(game->effects.usedEmitters, 1);        // only the second is in stage 1
 }
 
 TEST_F(Placement, WhatTheFormatWriterPlacesIsWhatLoads)
