@@ -1,4 +1,5 @@
 // Kills: the combo of quick kills, the enemies a stage needs dead, the boss and its bar.
+#include "game/core/Settings.h"
 #include "game/objects/Damage.h"
 #include "game/shell/Game.h"
 
@@ -39,6 +40,7 @@ void Game::ComboStep()
 void Game::CountStageEnemies(int* total, int* dead) const
 {
     *total = *dead = 0;
+    if (!gSettings.mesh) return;                     // without the meshes no object is in the world
     for (int i = 0; i < objects.objectCount; ++i) {
         const ObjectInstance& o = objects.objects[i];
         if (o.model >= MaxModels || !objects.models[o.model].nepritel) continue;
@@ -50,7 +52,7 @@ void Game::CountStageEnemies(int* total, int* dead) const
 
 int Game::BossObject() const
 {
-    if (level != 7 || stage != 2) return -1;
+    if (level != 7 || stage != 2 || !gSettings.mesh) return -1;
     for (int i = 0; i < objects.objectCount; ++i)
         if (objects.objects[i].model == BossModel) return i;
     return -1;

@@ -240,8 +240,9 @@ public:
     bool SightSetVisible(int object, float halfWidth, float low);  // one free line from the eye to its nine points
     int32_t SightCover(int object);                  // hit-chance points lost to blocked sight points
     void ComboStep();                                // an enemy killed by a shot: combo award, kill timer 0
-    void CountStageEnemies(int* total, int* dead) const;  // enemies of the current stage, and the dead ones
-    int  BossObject() const;                         // level 7, stage 2: the first object of model 15; else -1
+    void CountStageEnemies(int* total, int* dead) const;  // enemies of the current stage, and the dead ones;
+                                                     // none with the meshes off
+    int  BossObject() const;                         // level 7, stage 2, meshes on: the first object of model 15; else -1
     bool LevelEnemiesDown() const;                   // the level has objects and no enemy among them lives
 
     CombatState combat;                              // shot direction, kill timer, combo counter

@@ -106,3 +106,19 @@ TEST_F(KillRules, EveryEnemyOfTheLevelDeadEarnsTheSmashBonusBeforeTheObjectsGo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KillRules, WithTheMeshesOffNoObjectIsThereToKill)
+{
+    LastStage(7, 2);
+    Object(1, 0, 0, 1000, 100);
+    Object(BossModel, 0, 0, -1500, 2500);
+    gSettings.mesh = 0;
+    game->StageExitTest();
+    gSettings.mesh = 1;
+    EXPECT_EQ(game->mode, 40);
+    EXPECT_EQ(game->nextMode, 6);
+}
+
+}  // namespace
