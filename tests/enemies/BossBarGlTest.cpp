@@ -10,7 +10,6 @@
 #include "game/core/Settings.h"
 #include "game/objects/Damage.h"
 #include "game/shell/Game.h"
-#include "game/shell/WinMain.h"
 #include "platform/image/Image.h"
 #include "tests/harness/DemoCampaign.h"
 #include "tests/harness/Harness.h"
@@ -55,8 +54,6 @@ protected:
         o.sound = false;
         h = std::make_unique<harness::Harness>(o);
         ASSERT_TRUE(h->Ready()) << "no OpenGL display";
-        std::string error;
-        ASSERT_TRUE(demo::WriteCampaign(Campaign(), h->directory, false, false, &error)) << error;
         Settings s = SettingsDefaults();
         s.width = 1024;
         s.height = 768;
@@ -65,12 +62,7 @@ protected:
         s.sound = 255;
         s.music = 255;
         s.hud = 1;
-        h->WriteFile("setup.dat", std::string(reinterpret_cast<const char*>(&s), sizeof s) + std::string(4, '\0'));
-        gGame = new Game(h->platform);
-        h->window->RegisterClass(WindowClassName, WndProc);
-        ASSERT_TRUE(h->window->Create(WindowClassName, WindowTitle, window::Style::OverlappedWindow, 0, 0, 1024, 768));
-        h->window->Show();
-        ASSERT_TRUE(gGame->Init(h->window.get()));
+        ASSERT_NO_FATAL_FAILURE(StartDemoGame(*h, s));
         Game& g = *gGame;
         g.level = 7;
         g.stage = 1;

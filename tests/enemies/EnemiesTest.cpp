@@ -1,5 +1,7 @@
 // Enemies: the five triggers of the object pass and the effect of an action with its attack roll.
 #include <algorithm>
+#include <climits>
+#include <utility>
 
 #include "tests/enemies/EnemyFixture.h"
 
@@ -17,6 +19,19 @@ const char* SlitStage = "room 0 0 0 1000 600 1000 f c w\n"
 const char* ApartStage = "room 0 0 0 1000 600 1000 f c w\n"
                          "room 2000 0 0 3000 600 1000 f c w\n"
                          "start 100 0 500\ngoal 900 0 900\n";
+
+// The least and the most of n draws of f.
+template <class F>
+std::pair<int32_t, int32_t> Spread(int n, F f)
+{
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (int k = 0; k < n; ++k) {
+        const int32_t v = f();
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return {lo, hi};
+}
 
 class Enemies : public EnemyGame {
 protected:
@@ -154,12 +169,7 @@ TEST(AttackRoll, TheHitChanceFallsWithDistanceAndRisesCloseUp)
 {
     SeedRandom(1);
     EXPECT_EQ(AttackChanceBase(500, 1), 30 + 33 + 0);            // 41 x 33 / 32767 = 0
-    int lo = 1000, hi = 0;
-    for (int k = 0; k < 40000; ++k) {
-        const int32_t g = AttackChanceBase(500, 1);
-        lo = std::min(lo, g);
-        hi = std::max(hi, g);
-    }
+    const auto [lo, hi] = Spread(40000, [] { return AttackChanceBase(500, 1); });
     EXPECT_EQ(lo, 63);
     EXPECT_GE(hi, 95);
     EXPECT_LE(hi, 96);
@@ -180,23 +190,14 @@ TEST_F(Enemies, AShotStrengthOf100DoesDamageInTheRangeOfTheDifficulty)
     for (const Case& c : cases) {
         game->difficulty = c.difficulty;
         SeedRandom(3);
-        int32_t lo = 1000, hi = 0;
-        for (int k = 0; k < 300000; ++k) {                       // 7 needs a draw of 32767
-            const int32_t d = game->ScaleByDifficulty(AttackDamage(100, 1000));
-            lo = std::min(lo, d);
-            hi = std::max(hi, d);
-        }
+        // 7 needs a draw of 32767.
+        const auto [lo, hi] = Spread(300000, [&] { return game->ScaleByDifficulty(AttackDamage(100, 1000)); });
         EXPECT_EQ(lo, c.lo) << c.difficulty;
         EXPECT_EQ(hi, c.hi) << c.difficulty;
     }
     // Close up the multiplier grows: at 0 units X = 3..7 + 5 + 0..10.
     SeedRandom(3);
-    int32_t lo = 1000, hi = 0;
-    for (int k = 0; k < 40000; ++k) {
-        const int32_t d = AttackDamage(100, 0);
-        lo = std::min(lo, d);
-        hi = std::max(hi, d);
-    }
+    const auto [lo, hi] = Spread(40000, [] { return AttackDamage(100, 0); });
     EXPECT_EQ(lo, 8);
     EXPECT_GE(hi, 19);
     EXPECT_LE(hi, 22);
