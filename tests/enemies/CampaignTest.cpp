@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 #include "game/core/Settings.h"
@@ -106,6 +107,8 @@ protected:
         if (mx || my) h.input.AddMouseMotion(mx, my);
         h.clock.Advance(17);
         game->RunPass();
+        if (game->hudMessageTimer < messageTimer) ++messages[game->hudMessage];   // shown anew
+        messageTimer = game->hudMessageTimer;
     }
 
     // The shop before level L: the best affordable weapon first, then health; then its play item.
@@ -179,7 +182,7 @@ protected:
         int wayStage = 0;
         int frame = 0;
         double lastX = 0, lastZ = 0;
-        int still = 0;
+        int still = 0, aimed = -1, aimFrames = 0;
         bool back = false;
         for (int pass = 0; pass < 60000; ++pass, ++frame) {
             if (g.mode % 20 == 6) return true;
@@ -215,7 +218,12 @@ protected:
             if (target >= 0) {
                 const ObjectInstance& o = g.objects.objects[target];
                 const ModelDef& m = g.objects.models[o.model];
-                AimAt(o.x, o.y + m.height[0] * 0.6, o.z, &mx, &my, &error);
+                // The head of a humanoid for a while, then the middle, which a corridor's ceiling
+                // or a ledge does not hide.
+                aimFrames = target == aimed ? aimFrames + 1 : 0;
+                aimed = target;
+                const bool head = m.humanoid && aimFrames % 150 < 50;
+                AimAt(o.x, o.y + m.height[0] * (head ? 0.93 : 0.6), o.z, &mx, &my, &error);
                 const double dx = o.x - g.position[0], dz = o.z - g.position[2];
                 const bool close = dx * dx + dz * dz < 450.0 * 450.0;
                 // The bazooka's blast would reach the player close up: the next best gun there.
@@ -266,6 +274,8 @@ protected:
     harness::Harness h;
     Game* game = nullptr;
     int   enemies = 0, dead = 0;                     // of the level, as it was left
+    std::map<std::string, int> messages;             // message lines shown, by text
+    int32_t messageTimer = 0;
 };
 
 TEST_P(Campaign, EveryLevelIsFoughtThrough)
@@ -291,6 +301,9 @@ TEST_P(Campaign, EveryLevelIsFoughtThrough)
                     enemies, lowest, deaths);
     }
     for (const std::string& row : LogRows()) EXPECT_NE(row.rfind("Error:", 0), 0u) << row;
+    for (const auto& [text, n] : messages) std::printf("  \"%s\" %d times\n", text.c_str(), n);
+    EXPECT_GT(messages["Headshot!!"], 0);
+    EXPECT_GT(messages["Combo!!"], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Difficulties, Campaign, ::testing::Values(1, 0, 2));
