@@ -427,3 +427,53 @@ TEST_F(Marks, AShotBarrelBlowsUpAndHurtsWhatStandsNearIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Damage, TwoEnemiesShotDead1499MsApartShowCombo)
+{
+    StartRoom();
+    ModelDef& m = Model(1, 30, 200, true, false);
+    Script(m, EventDies, 1);
+    const int first = Object(1, 1000, 0, 0, 5);
+    const int second = Object(1, 1000, 0, 300, 5);
+    const int third = Object(1, 1000, 0, -300, 5);
+    game->score = 0;
+    ShootAlong(1, 0, 0);
+    EXPECT_EQ(Obj(first).life, 0u);
+    const int32_t afterFirst = game->score;
+    EXPECT_GE(afterFirst, 10);                                   // the kill, and the damage rolled
+    game->frameClock.frameTime = 1499;
+    game->AdvancePlayClocks();
+    ShootAlong(1000, 0, 300);
+    EXPECT_EQ(Obj(second).life, 0u);
+    EXPECT_STREQ(game->hudMessage, "Combo!!");
+    EXPECT_GE(game->score, afterFirst + 10 + 10);                // the second kill and the combo
+    game->ShowHudMessage("", true);
+    game->frameClock.frameTime = 1500;
+    game->AdvancePlayClocks();
+    ShootAlong(1000, 0, -300);
+    EXPECT_EQ(Obj(third).life, 0u);
+    EXPECT_STREQ(game->hudMessage, "");                          // too late: the counter starts again
+    EXPECT_EQ(game->combat.comboCounter, 0);
+}
+
+TEST_F(Marks, ABarrelThatIsShotStillLetsTheShotMarkTheWall)
+{
+    StartRoom();
+    UseTree(playertest::CompiledTree(WallStage));
+    game->levelMap->currentLeaf = 0;
+    Place(500, 90, 500);
+    game->weapons[0].efektstopa = Trace;
+    game->weapons[0].dosah = 5000;
+    Model(7, 20, 200, false, false, 300);
+    const int barrel = Object(7, 800, 0, 500, 300);
+    game->effects.usedEmitters = 0;
+    ShootAlong(1, 0, 0);
+    EXPECT_LT(Obj(barrel).life, 300u);                           // hurt
+    // No enemy was hit, so the search for the wall runs; the barrel's box is what it meets first.
+    ASSERT_EQ(Spawned(), 1);
+    EXPECT_NEAR(game->effects.emitters[0].position[0], 800 - 20 - 1, 1e-3);
+}
+
+}  // namespace
