@@ -477,3 +477,23 @@ TEST_F(Marks, ABarrelThatIsShotStillLetsTheShotMarkTheWall)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Damage, AFiredShotFliesAlongTheViewDirection)
+{
+    StartRoom();
+    Model(1, 30, 200, true, false, 1000);
+    const int ahead = Object(1, 0, 0, 1000, 1000);
+    const int aside = Object(1, 1000, 0, 0, 1000);
+    game->combat.shotDirection[0] = 1;                           // whatever the last shot left
+    game->combat.shotDirection[2] = 0;
+    Look(0, 0, 1);                                               // the camera looks along +z
+    Frame({}, 17, true);                                         // a click: the pistol fires
+    EXPECT_EQ(game->fireTimer, 1);
+    EXPECT_FLOAT_EQ(game->combat.shotDirection[2], 1);
+    EXPECT_LT(Obj(ahead).life, 1000u);
+    EXPECT_EQ(Obj(aside).life, 1000u);
+}
+
+}  // namespace
