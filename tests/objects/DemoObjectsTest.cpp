@@ -13,6 +13,7 @@ TEST_F(LoadGame, TheDemoCampaignsObjectsLoadCleanlyOnEveryDifficulty)
     Start(2);
     std::string error;
     ASSERT_TRUE(demo::WriteCampaign(campaign, h->directory, false, false, &error)) << error;
+    game->LoadEffects();                             // the placements start their effects
     for (int d = 0; d < 3; ++d)
         for (int level = 1; level <= 7; ++level) {
             SCOPED_TRACE("level " + std::to_string(level) + " on " + std::to_string(d));

@@ -50,6 +50,7 @@ TEST_F(LevelLoad, ALevelStartWritesItsRowsAndPlacesItsObjects)
          "Nahravam texturu...", "Alt texture nicht loaded."},
         GeometryRows(5, 3, 3, 2),
         {"MAX 20.00 30.00 0.00", "MAX 20.00 31.00 0.00", N4 + "key: 0, -4, 0",
+         "Novy efekt 4", "Warning: Efekt 4 neexistuje.",       // the placement starts; no effect table here
          "...ok", "Loadmodels ok."},
     });
     EXPECT_EQ(NewRows(), expected);
@@ -140,7 +141,7 @@ TEST_F(LevelLoad, TheNextLevelComesFromItsStateFileWhenItHasNoText)
     EXPECT_EQ(NewRows(), Join({{"Vytvarim buffery pro modely...", "Vertex a Index Buffer byly uz vytvoreny drive.",
                                 "Nahravam modely...", "Nahravam udaje o modelech v levelu..",
                                 "Nahravam ze souboru level12.dat"},
-                               Model3Rows(), {"Hotovo", "Loadmodels ok."}}));
+                               Model3Rows(), {"Novy efekt 2", "Warning: Efekt 2 neexistuje.", "Hotovo", "Loadmodels ok."}}));
     ASSERT_EQ(game->objects.objectCount, 1);
     EXPECT_EQ(game->bonusTime, 75);
     const ObjectInstance& o = game->objects.objects[0];

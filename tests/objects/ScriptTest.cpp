@@ -1,5 +1,6 @@
 // object%d.txt and level%d.txt as their parsers read them: the grammar's quirks, the limits of the
 // tables, and numbers that point past what the model or the level has.
+#include <algorithm>
 #include <cstring>
 
 #include "game/core/Log.h"
@@ -306,7 +307,9 @@ TEST_F(Placement, WhatTheTablesCannotHoldIsLeftOutWithARow)
     EXPECT_EQ(S().objectCount, 150);
     EXPECT_EQ(S().objects[0].keyCount, 10);
     EXPECT_EQ(S().placementCount, 70);
-    EXPECT_EQ(Complaints(), (Rows{"Warning: Objekt 0: model 30 neexistuje, objekt vynechavam.",
+    Rows complaints = Complaints();                  // the placements start effects the test has no table for
+    complaints.erase(std::remove(complaints.begin(), complaints.end(), "Warning: Efekt 1 neexistuje."), complaints.end());
+    EXPECT_EQ(complaints, (Rows{"Warning: Objekt 0: model 30 neexistuje, objekt vynechavam.",
                                   "Warning: Objekt 0 nema zadny key, objekt vynechavam.",
                                   "Warning: Objekt 0: vic nez 10 keyu, key vynechavam.",
                                   "Warning: Vic nez 150 objektu v levelu, objekt s modelem 3 vynechavam.",
