@@ -65,35 +65,9 @@ protected:
         last = p;
         return lit;
     }
-    std::vector<std::string> LogRows() const
-    {
-        std::string log = Slurp(dir / "gamelog.html");
-        std::vector<std::string> rows;
-        const std::string open = "<TD WIDTH=\"100%\"";
-        for (size_t at = log.find(open); at != std::string::npos; at = log.find(open, at + 1)) {
-            size_t text = log.find("&nbsp;&nbsp;", at);
-            size_t end = log.find("</TD>", at);
-            if (text == std::string::npos || end == std::string::npos || text > end) continue;
-            std::string row = log.substr(text + 12, end - text - 12);
-            if (row.rfind("<B>", 0) == 0) row = row.substr(3, row.size() - 7);
-            rows.push_back(row);
-        }
-        return rows;
-    }
-    bool Logged(const std::string& row) const
-    {
-        for (const std::string& r : LogRows())
-            if (r == row) return true;
-        return false;
-    }
-    bool WaitFor(const std::string& row, int seconds)
-    {
-        for (int i = 0; i < seconds * 10; ++i) {
-            if (Logged(row)) return true;
-            Wait(100);
-        }
-        return false;
-    }
+    std::vector<std::string> LogRows() const { return e2e::GameLogRows(dir.string()); }
+    bool Logged(const std::string& row) const { return e2e::GameLogged(dir.string(), row); }
+    bool WaitFor(const std::string& row, int seconds) { return e2e::WaitForRow(dir.string(), row, seconds); }
 
     fs::path     dir;
     e2e::Torv    torv;
