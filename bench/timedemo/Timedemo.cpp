@@ -134,6 +134,7 @@ int main(int argc, char** argv)
     bool gl = true;
     long frameLimit = -1;
     int width = 640, height = 480;
+    bool noObjects = false;                          // meshes and sky box off: the frame rate without them
     std::string scriptPath = TORV_TIMEDEMO_SCRIPT;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -143,8 +144,9 @@ int main(int argc, char** argv)
         else if (a == "--script" && i + 1 < argc) scriptPath = argv[++i];
         else if (a == "--width" && i + 1 < argc) width = std::atoi(argv[++i]);
         else if (a == "--height" && i + 1 < argc) height = std::atoi(argv[++i]);
+        else if (a == "--no-objects") noObjects = true;
         else {
-            std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--frames N] [--script FILE] [--width W --height H]\n");
+            std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--frames N] [--script FILE] [--width W --height H] [--no-objects]\n");
             return 2;
         }
     }
@@ -190,6 +192,7 @@ int main(int argc, char** argv)
         return 2;
     }
     g.LoadWeapons();
+    if (noObjects) gSettings.mesh = gSettings.skybox = 0;   // meshes are forced on at start
 
     // Two laps of the level: the first also warms the driver (Mesa compiles its shader variants on
     // first use, with allocations of its own), the second is the one that must not allocate.
