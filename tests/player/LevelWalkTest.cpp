@@ -21,6 +21,8 @@ TEST_F(LevelWalk, LevelOneIsWalkedThroughBothStagesToItsEnd)
     ASSERT_TRUE(demo::MakeCampaign(&campaign, &error)) << error;
     ASSERT_TRUE(demo::WriteCampaign(campaign, h.directory, false, false, &error)) << error;
     Start(80, 1);
+    WriteArchive("data/data.pak", campaign.data);    // the campaign's weapons, effects and objects again
+    gSettings.mesh = 0;                              // the stages alone: no soldier or door on the way
     Game& g = *game;
     g.difficulty = 1;
     g.level = 1;
@@ -58,7 +60,6 @@ TEST_F(LevelWalk, LevelOneIsWalkedThroughBothStagesToItsEnd)
     const std::vector<std::string> rows = LogRows();
     EXPECT_NE(std::find(rows.begin(), rows.end(), "Nahravam novy stage: 2"), rows.end());
     for (const std::string& row : rows) {
-        if (row == "Error: Selhalo nahravani objektu.") continue;   // the fixture's data.pak holds only the weapons
         EXPECT_NE(row.rfind("Error:", 0), 0u) << row;
         EXPECT_NE(row.rfind("Warning:", 0), 0u) << row;
     }
