@@ -8,6 +8,7 @@
 //
 // --frames N stops each lap after N frames; the level need not be finished then.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,9 +113,12 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit)
         lastMap = g.levelMap;
     }
     l.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // The level ends at the last exit once half its enemies are down; a walk that shoots none
-    // reaches the exit and is told so.
-    l.completed = g.stage == 2 && (g.mode % 20 == 6 || std::strcmp(g.hudMessage, "Kill at least 50% of enemies!") == 0);
+    // The recorded walk does not fight, so the last exit may refuse it for the enemies still up:
+    // reaching that exit counts.
+    const bool atExit = g.levelMap && std::pow(g.position[0] - g.levelMap->goal[0], 2) +
+                                              std::pow(g.position[1] - g.levelMap->goal[1], 2) +
+                                              std::pow(g.position[2] - g.levelMap->goal[2], 2) < GoalRadiusSq;
+    l.completed = g.stage == 2 && (g.mode % 20 == 6 || atExit);
     for (int k = 0; k < 3; ++k) l.end[k] = g.position[k];
     return l;
 }
