@@ -49,8 +49,7 @@ TEST_F(LevelLoad, ALevelStartWritesItsRowsAndPlacesItsObjects)
         {N4 + "key: 100, 0, 200", N4 + "key: 300, 0, 200", "Objekt 1: 5:", N4 + "Nahravam model c. 5",
          "Nahravam texturu...", "Alt texture nicht loaded."},
         GeometryRows(5, 3, 3, 2),
-        {"MAX 20.00 30.00 0.00", "MAX 20.00 31.00 0.00", N4 + "key: 0, -4, 0",
-         "Novy efekt 4", "Warning: Efekt 4 neexistuje.",       // the placement starts; no effect table here
+        {"MAX 20.00 30.00 0.00", "MAX 20.00 31.00 0.00", N4 + "key: 0, -4, 0", "Novy efekt 4",
          "...ok", "Loadmodels ok."},
     });
     EXPECT_EQ(NewRows(), expected);
@@ -83,6 +82,7 @@ TEST_F(LevelLoad, ALevelStartWritesItsRowsAndPlacesItsObjects)
     EXPECT_EQ(s.placements[0].effect, 4);
     EXPECT_EQ(s.placements[0].x, 10);
     EXPECT_EQ(s.placements[0].stage, 1);
+    EXPECT_EQ(game->effects.usedEmitters, 1);        // started: it is in this stage
     EXPECT_NE(s.mainTexture[3], nullptr);
     EXPECT_EQ(Desc(s.altTexture[3]).format, gfx::Format::R5G6B5);
     EXPECT_EQ(s.altTexture[5], nullptr);
@@ -141,7 +141,7 @@ TEST_F(LevelLoad, TheNextLevelComesFromItsStateFileWhenItHasNoText)
     EXPECT_EQ(NewRows(), Join({{"Vytvarim buffery pro modely...", "Vertex a Index Buffer byly uz vytvoreny drive.",
                                 "Nahravam modely...", "Nahravam udaje o modelech v levelu..",
                                 "Nahravam ze souboru level12.dat"},
-                               Model3Rows(), {"Novy efekt 2", "Warning: Efekt 2 neexistuje.", "Hotovo", "Loadmodels ok."}}));
+                               Model3Rows(), {"Novy efekt 2", "Hotovo", "Loadmodels ok."}}));
     ASSERT_EQ(game->objects.objectCount, 1);
     EXPECT_EQ(game->bonusTime, 75);
     const ObjectInstance& o = game->objects.objects[0];

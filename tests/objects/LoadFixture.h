@@ -91,6 +91,14 @@ protected:
         game->difficulty = difficulty;
         game->level = 1;
         game->stage = 1;
+        // Forty effects of one particle each, so that a started placement takes an emitter.
+        EffectSystem& fx = game->effects;
+        fx.particleDefCount = 1;
+        fx.effectDefCount = MaxEffectDefs;
+        for (EffectDef& d : fx.effectDefs) {
+            d.particleDefs[0] = 0;
+            d.particleCount = 1;
+        }
         Mark();
     }
     void WritePaks()

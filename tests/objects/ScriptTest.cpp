@@ -1,6 +1,5 @@
 // object%d.txt and level%d.txt as their parsers read them: the grammar's quirks, the limits of the
 // tables, and numbers that point past what the model or the level has.
-#include <algorithm>
 #include <cstring>
 
 #include "game/core/Log.h"
@@ -262,6 +261,7 @@ TEST_F(Placement, TheTableOfPlacements)
     EXPECT_EQ(S().placements[0].stage, 2);
     EXPECT_EQ(S().placements[0].z, 200);
     EXPECT_EQ(S().placements[1].effect, 5);          // the block's closing word may be "efekt"
+    EXPECT_EQ(game->effects.usedEmitters, 1);        // only the second is in stage 1
 }
 
 TEST_F(Placement, WhatTheFormatWriterPlacesIsWhatLoads)
@@ -307,9 +307,7 @@ TEST_F(Placement, WhatTheTablesCannotHoldIsLeftOutWithARow)
     EXPECT_EQ(S().objectCount, 150);
     EXPECT_EQ(S().objects[0].keyCount, 10);
     EXPECT_EQ(S().placementCount, 70);
-    Rows complaints = Complaints();                  // the placements start effects the test has no table for
-    complaints.erase(std::remove(complaints.begin(), complaints.end(), "Warning: Efekt 1 neexistuje."), complaints.end());
-    EXPECT_EQ(complaints, (Rows{"Warning: Objekt 0: model 30 neexistuje, objekt vynechavam.",
+    EXPECT_EQ(Complaints(), (Rows{"Warning: Objekt 0: model 30 neexistuje, objekt vynechavam.",
                                   "Warning: Objekt 0 nema zadny key, objekt vynechavam.",
                                   "Warning: Objekt 0: vic nez 10 keyu, key vynechavam.",
                                   "Warning: Vic nez 150 objektu v levelu, objekt s modelem 3 vynechavam.",
