@@ -8,7 +8,6 @@
 //
 // --frames N stops each lap after N frames; the level need not be finished then.
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +48,7 @@ void  operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// What the level's fill streamed to the device this frame.
+// What the level's fill streamed to the device this frame (the particles are added by the lap).
 uint64_t StreamedBytes(const LevelMap* map)
 {
     if (!map) return 0;
@@ -65,6 +64,7 @@ uint64_t StreamedBytes(const LevelMap* map)
 
 struct Lap {
     uint64_t frames = 0, steadyFrames = 0, steadyAllocations = 0, loadAllocations = 0, streamed = 0, worstFrame = 0;
+    uint64_t effectBytes = 0, effectFrames = 0;      // particle quads streamed, frames that drew some
     double   gameSeconds = 0, wall = 0;
     bool     completed = false;
     double   end[3] = {};
@@ -97,6 +97,11 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit)
         l.streamed += objects;
         l.objectBytes += objects;
         l.objectTriangles += uint64_t(g.objectPolys);
+        const uint64_t quads = g.effects.quadsDrawn;
+        g.effects.quadsDrawn = 0;                    // a pass that drew no frame adds nothing
+        l.streamed += quads * 4 * EffectVertexBytes;
+        l.effectBytes += quads * 4 * EffectVertexBytes;
+        l.effectFrames += quads > 0;
 
         // A pass that changed the stage or the mode loaded something; the one after it settles.
         const bool changed = g.stage != lastStage || g.mode % 20 != lastMode % 20 || g.levelMap != lastMap;
@@ -113,12 +118,9 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit)
         lastMap = g.levelMap;
     }
     l.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // The recorded walk does not fight, so the last exit may refuse it for the enemies still up:
-    // reaching that exit counts.
-    const bool atExit = g.levelMap && std::pow(g.position[0] - g.levelMap->goal[0], 2) +
-                                              std::pow(g.position[1] - g.levelMap->goal[1], 2) +
-                                              std::pow(g.position[2] - g.levelMap->goal[2], 2) < GoalRadiusSq;
-    l.completed = g.stage == 2 && (g.mode % 20 == 6 || atExit);
+    // The level ends at the last exit once half its enemies are down; a walk that shoots none
+    // reaches the exit and is told so.
+    l.completed = g.stage == 2 && (g.mode % 20 == 6 || std::strcmp(g.hudMessage, "Kill at least 50% of enemies!") == 0);
     for (int k = 0; k < 3; ++k) l.end[k] = g.position[k];
     return l;
 }
@@ -222,6 +224,8 @@ int main(int argc, char** argv)
         std::printf("  bytes streamed per frame   %10.1f  (objects and sky box %.1f)\n",
                     l.frames ? double(l.streamed) / l.frames : 0.0, l.frames ? double(l.objectBytes) / l.frames : 0.0);
         std::printf("  object triangles per frame %10.1f\n", l.frames ? double(l.objectTriangles) / l.frames : 0.0);
+        std::printf("  of which particles         %10.1f  (%llu frames drew particles)\n",
+                    l.frames ? double(l.effectBytes) / l.frames : 0.0, static_cast<unsigned long long>(l.effectFrames));
         std::printf("  heap allocations per frame %10.3f  (%llu play frames after a load; worst %llu; %llu while loading)\n",
                     l.steadyFrames ? double(l.steadyAllocations) / l.steadyFrames : 0.0,
                     static_cast<unsigned long long>(l.steadyFrames), static_cast<unsigned long long>(l.worstFrame),

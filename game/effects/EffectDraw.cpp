@@ -73,8 +73,9 @@ void Game::RestoreEffectBuffers() { CreateEffectBuffers(); }
 
 void Game::DrawEffects()
 {
-    if (gSettings.effects == 0) return;
     EffectSystem& fx = effects;
+    fx.quadsDrawn = 0;
+    if (gSettings.effects == 0) return;
     void* data = nullptr;
     if (!fx.vertexBuffer || gfx::Failed(fx.vertexBuffer->Lock(0, 0, &data, gfx::Lock::Discard)) || !data) {
         LogError("Chyba pri lockovani vertex bufferu.");
@@ -112,6 +113,7 @@ void Game::DrawEffects()
     }
     fx.vertexBuffer->Unlock();
     const uint32_t n0 = quads[0], n1 = quads[1];
+    fx.quadsDrawn = uint16_t(n0 + n1);
     if (n0 == 0 && n1 == 0) return;
 
     using gfx::RenderState;

@@ -113,6 +113,7 @@ struct EffectSystem {
     uint8_t     usedEmitters = 0;                    // 0-20
     Particle    particles[ParticleLayers][LayerParticles];
     uint8_t     writePosition[ParticleLayers] = {};  // 0-69
+    uint16_t    quadsDrawn = 0;                      // by the last DrawEffects (statistics)
 
     gfx::VertexBuffer* vertexBuffer = nullptr;       // EffectVertices x 24 bytes, dynamic
     gfx::IndexBuffer*  indexBuffer = nullptr;        // EffectIndices, filled once

@@ -130,7 +130,8 @@ void Game::UpdateEffects(uint16_t dt)
     EffectSystem& fx = effects;
     for (auto& layer : fx.particles)
         for (Particle& p : layer)
-            if (p.age < fx.particleDefs[fx.emitters[p.owner].particleDef].particleLife) p.age = uint16_t(p.age + dt);
+            if (p.age < fx.particleDefs[fx.emitters[p.owner].particleDef].particleLife)
+                p.age = uint16_t(p.age + dt > 0xFFFF ? 0xFFFF : p.age + dt);   // never wraps back to life
 
     for (int i = 0; i < fx.usedEmitters; ++i) {
         Emitter& e = fx.emitters[i];

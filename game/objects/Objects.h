@@ -237,11 +237,11 @@ void FreeModelGeometry(ModelDef* model);             // index list and the ten p
 void ReleaseModelTextures(ObjectSystem* objects);    // main and alternative textures of all 30 slots
 void FreeModels(ObjectSystem* objects);              // textures and geometry of all 30 slots; levelLoaded = false
 bool ModelLoaded(const ModelDef& model);             // the slot holds an index list
-void ReleaseSkyboxFaces(ObjectSystem* objects);      // the six face textures
 // object%d.mdl: V, I, the index list (every index below V) and whole phases while the bytes last,
 // at most ten; false, with a row and the slot unloaded, when the list is cut short or bad.
 bool ReadModelGeometry(ModelDef* model, int modelNumber, const uint8_t* data, size_t size, const char* name);
 void MeasureModel(ModelDef* model);                  // raises the per-phase extents, a "MAX" row per phase
+void ReleaseSkyboxFaces(ObjectSystem* objects);      // the six face textures
 
 // object%d.txt into the slot's properties, movements and events. Phase and movement numbers are
 // checked against the slot's phase count and the movements read; level 8 gets one 200 ms movement.

@@ -1,7 +1,33 @@
+// The developer console: the message ring that everything prints into, the typing of one input
+// line, and its drawing over the picture. The commands themselves are in ConsoleCommands.cpp.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
+#include "game/input/Input.h"
 #include "game/shell/Game.h"
+
+namespace {
+
+struct ConsoleKey {
+    uint8_t key;
+    char    ch;
+};
+
+// In this order the last pressed key of a pass is the one typed.
+constexpr ConsoleKey ConsoleKeys[] = {
+    {input::Key::Space, ' '},
+    {input::Key::A, 'a'}, {input::Key::B, 'b'}, {input::Key::C, 'c'}, {input::Key::D, 'd'}, {input::Key::E, 'e'},
+    {input::Key::F, 'f'}, {input::Key::G, 'g'}, {input::Key::H, 'h'}, {input::Key::I, 'i'}, {input::Key::J, 'j'},
+    {input::Key::K, 'k'}, {input::Key::L, 'l'}, {input::Key::M, 'm'}, {input::Key::N, 'n'}, {input::Key::O, 'o'},
+    {input::Key::P, 'p'}, {input::Key::Q, 'q'}, {input::Key::R, 'r'}, {input::Key::S, 's'}, {input::Key::T, 't'},
+    {input::Key::U, 'u'}, {input::Key::V, 'v'}, {input::Key::W, 'w'}, {input::Key::X, 'x'}, {input::Key::Y, 'y'},
+    {input::Key::Z, 'z'},
+    {input::Key::D0, '0'}, {input::Key::D1, '1'}, {input::Key::D2, '2'}, {input::Key::D3, '3'}, {input::Key::D4, '4'},
+    {input::Key::D5, '5'}, {input::Key::D6, '6'}, {input::Key::D7, '7'}, {input::Key::D8, '8'}, {input::Key::D9, '9'},
+};
+
+} // namespace
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -17,3 +43,33 @@ void ConsolePrint(const char* format, ...)
 }
 
 #pragma GCC diagnostic pop
+
+void Game::Console()
+{
+    if (!input) return;
+    char typed = '\0';
+    for (const ConsoleKey& k : ConsoleKeys)
+        if (input->KeyPressed(k.key)) typed = k.ch;
+
+    size_t length = std::strlen(consoleInput);
+    if (input->KeyPressed(input::Key::Back) && length > 0) consoleInput[--length] = '\0';
+    if (typed && length < ConsoleLineBytes - 1) {
+        consoleInput[length++] = typed;
+        consoleInput[length] = '\0';
+    }
+    if (!input->KeyPressed(input::Key::Return)) return;
+
+    ConsoleCommand(consoleInput);
+    consoleInput[0] = '\0';
+}
+
+void Game::DrawConsole()
+{
+    PanelEngine& pe = *menu.panels;
+    for (int i = 0; i < ConsoleLines; ++i) {
+        const char* line = consoleLine[(consoleIndex + i) % ConsoleLines];
+        pe.DrawText(line, menu.font, 5, 60 + 30 * i, 255, 255, 255, 1.0f, 1.333f, false);
+    }
+    pe.DrawText(">", menu.font, 5, 380, 255, 255, 100, 1.0f, 1.333f, false);
+    pe.DrawText(consoleInput, menu.font, 20, 380, 255, 255, 100, 1.0f, 1.333f, false);
+}

@@ -95,6 +95,12 @@ uint8_t LoadingGrey(int32_t t)
     return static_cast<uint8_t>((255 - t) & 0xFF);
 }
 
+PanelRect FlareSpriteRect(int32_t screenWidth)
+{
+    const int32_t s = static_cast<int32_t>(screenWidth * 0.00125 * 128);
+    return {-s / 2, 2 * s / 3, s, 4 * s / 3};
+}
+
 void Game::SetCamera()
 {
     device->SetRenderState(gfx::RenderState::ZEnable, 1);
@@ -260,7 +266,7 @@ void Game::DrawHud()
     HudMessageLook msg = HudMessageAt(hudMessageTimer);
     if (msg.visible)
         pe.DrawText(hudMessage, menu.font, w / 2, 10, msg.grey, msg.grey, msg.grey, msg.scaleX, msg.scaleY, true);
-    // The console's lines are drawn here once the console has its screen.
+    if (consoleOpen) DrawConsole();
 
     if (gSettings.fps) {
         std::snprintf(text, sizeof text, "%d FPS  %d + %d Polygons", stats.lastSecondFrames, levelPolys, objectPolys);
@@ -332,14 +338,14 @@ void Game::CreateHudPanels()
     const int32_t w = gSettings.width, h = gSettings.height;
     menu.hudBar = pe.CreatePanel(0, 46 - h, w, 46, 0xA0141432);
 
-    const int32_t s = static_cast<int32_t>(w * 0.00125 * 128);
+    const PanelRect flare = FlareSpriteRect(w);
     FILE* pak = PakOpen("data\\objects.pak");
     char name[32];
     menu.flareCount = 0;
     for (int n = 1; pak && n <= MaxFlareSprites; ++n) {
         std::snprintf(name, sizeof name, "flare%d.bmp", n);
         if (PakFind(pak, name) == 0) break;
-        uint8_t id = pe.CreatePanel(-s / 2, 2 * s / 3, s, 4 * s / 3, 0xAAFFFFFF);
+        uint8_t id = pe.CreatePanel(flare.x, flare.y, flare.width, flare.height, FlareSpriteColour);
         if (id == NoPanel) break;
         pe.SetPanelTexture(id, name, 0xFF000000, nullptr, false);
         menu.flare[menu.flareCount++] = id;

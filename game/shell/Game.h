@@ -103,6 +103,12 @@ public:
     bool    consoleOpen = false;
     char    consoleInput[ConsoleLineBytes] = {};
 
+    void Console();                                  // one pass of typing; Enter runs the line and clears it
+    void ConsoleCommand(const char* line);           // the echo, an empty line, then the command and its reply
+    void DrawConsole();                              // the ring, oldest first, the prompt and the input line
+    void SetScreenSize(int32_t width, int32_t height);  // window, presentation, device reset, panels laid out
+    void LayoutScreenPanels();                       // fonts, HUD, crosshair, fade, halves, flares for the size
+
     // ==== device (Direct3D) ===================================================================
     bool        InitDirect3D(window::Window* window);   // api, report, formats, device; false: cannot run
     gfx::Format FindModeFormat(int bits);               // format of the first mode of the set size, or Unknown
@@ -134,6 +140,8 @@ public:
     double    startPosition[3] = {};                 // eye point where the stage begins (InitLevel step "Map")
     double    startYaw = 0, startPitch = 0;          // view angles at the stage start
     void LoadStageMap();                             // step "Map": stage 1's map, the start point lowered to the floor
+    double StandingEye(double x, double y, double z) const;  // eye height over the floor below (x, y, z): y + eye
+                                                     // height, lowered until the feet touch solid, 200 at most
     void LoadCurrentMap();                           // LoadLevelMap of level and stage into levelMap and its holder
                                                      // slot (the stage change); an old map is deleted first
     void DeleteLevelMap();                           // deletes the map (rows of its own) and empties its holder slot

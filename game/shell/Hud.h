@@ -20,3 +20,9 @@ HudMessageLook HudMessageAt(int32_t timerMs);        // fade in to 255, blink to
 void           HealthColour(int32_t health, uint8_t* r, uint8_t* g, uint8_t* b);  // red, yellow, white
 FadeLook       FadeAt(uint8_t mode, int32_t modeTimer, int32_t health);           // red after a death
 uint8_t        LoadingGrey(int32_t modeTimer);       // t up to 250, then (255 - t) mod 256
+
+struct PanelRect {
+    int32_t x = 0, y = 0, width = 0, height = 0;     // panel coordinates: y upward from the top edge
+};
+constexpr uint32_t FlareSpriteColour = 0xAAFFFFFF;
+PanelRect      FlareSpriteRect(int32_t screenWidth); // 0.16 of the width, 4:3, centred on the origin

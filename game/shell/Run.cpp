@@ -109,7 +109,7 @@ void Game::RunPass()
     for (int i = 0; i < 3; ++i) previousPosition[i] = position[i];
 
     if (input && input->KeyPressed(input::Key::Grave)) consoleOpen = !consoleOpen;
-    // The console's own pass joins here once the console runs commands.
+    if (consoleOpen) Console();
 
     if (ModeBase(mode) == 0 && input) {
         yaw += input->mouseX * 0.002;

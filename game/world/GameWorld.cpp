@@ -8,16 +8,22 @@ void Game::LoadStageMap()
     checkpointRestart = false;
     LoadCurrentMap();
 
-    // From the start point up by the eye height, then down until the feet (2 below them) are in solid.
-    double x = levelMap->start[0], y = double(levelMap->start[1]) + eyeHeight, z = levelMap->start[2];
-    const float below = eyeHeight + 2.0f;
-    for (int i = 0; i < 200 && levelMap->bsp->LocateLeaf(float(x), float(y - below), float(z)) != -1; ++i) y -= 1.0;
+    const double x = levelMap->start[0], z = levelMap->start[2];
     startPosition[0] = x;
-    startPosition[1] = y;
+    startPosition[1] = StandingEye(x, levelMap->start[1], z);
     startPosition[2] = z;
     startYaw = 0;
     startPitch = 0;
     // InitLevel clears the stage's start score and level clock after this step.
+}
+
+double Game::StandingEye(double x, double y, double z) const
+{
+    // Up by the eye height, then down until the feet (2 below them) are in solid.
+    y += eyeHeight;
+    const float below = eyeHeight + 2.0f;
+    for (int i = 0; i < 200 && levelMap->bsp->LocateLeaf(float(x), float(y - below), float(z)) != -1; ++i) y -= 1.0;
+    return y;
 }
 
 void Game::LoadCurrentMap()

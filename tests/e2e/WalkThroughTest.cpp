@@ -1,80 +1,57 @@
 // The real torv on the demo campaign, played through X as a person would: the intro skipped,
-// New Game, Normal, level 1, the shop's play item, both stages walked to their exits, the level
-// summary, the level selection and Quit. A screenshot at each step (PNGs beside the test).
+// New Game, Normal, level 1, the shop's play item, both stages walked to their exits under the
+// soldiers' fire, where the last one stays shut until half of the enemies are down, the in-game
+// menu and Quit. A screenshot at each step (PNGs beside the test).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/e2e/Driver.h"
+#include "tests/e2e/Session.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using e2e::Slurp;
+using e2e::Wait;
 
-std::string Slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-class WalkThrough : public ::testing::Test {
+class WalkThrough : public e2e::Session {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server";
-        dir = fs::absolute("walkthrough");
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        const std::string demo = std::string(TORV_BINARY_DIR) + "/tools/demo/torvdemo";
-        ASSERT_EQ(e2e::Tool({demo, dir.string()}).find("error"), std::string::npos);
-        ASSERT_TRUE(fs::exists(dir / "data" / "data.pak"));
-        // The setup tool's record: 640 x 480 in a window, sound and music off, logging high.
-        const uint8_t record[48] = {0x80, 0x02, 0, 0, 0xE0, 0x01, 0, 0,
-                                    1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 1,
-                                    0, 0, 2, 2, 2, 2, 16, 0, 0, 0, 0, 0, 0, 0, 0};
-        std::ofstream(dir / "setup.dat", std::ios::binary).write(reinterpret_cast<const char*>(record), 48);
-    }
-    void TearDown() override
-    {
-        if (!dir.empty()) fs::remove_all(dir);
-    }
+    WalkThrough() : Session("walkthrough") {}
 
-    // A screenshot beside the test; returns how many pixels are not black.
-    int Step(const char* name)
+    // The red hit flash covers the whole window, the black bars too: a bar pixel gone dark red.
+    bool RedFlash() const
     {
-        e2e::Picture p;
-        const std::string png = std::string(TORV_BINARY_DIR) + "/tests/e2e/walkthrough_" + name + ".png";
-        if (!torv.Shot(png, &p)) {
-            ADD_FAILURE() << "no screenshot at " << name;
-            return 0;
-        }
+        const uint8_t* p = last.At(20, 30);
+        return p[0] >= 20 && p[1] < 8 && p[2] < 8;
+    }
+    // The big health number in the lower bar: white at 100 and more, yellow to red below.
+    bool HealthWhite() const
+    {
+        int white = 0, lit = 0;
+        for (int y = last.height - 60; y < last.height - 30; ++y)
+            for (int x = last.width / 2 - 40; x < last.width / 2 + 40; ++x) {
+                const uint8_t* p = last.At(x, y);
+                if (p[0] < 200) continue;
+                ++lit;
+                white += p[1] > 200 && p[2] > 200;
+            }
+        return lit > 20 && white * 2 > lit;
+    }
+    // Lit pixels in the black bar above the 16:9 picture, where the message line is written.
+    int TopBarLit() const
+    {
         int lit = 0;
-        for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) lit += p.rgb[i] > 16 || p.rgb[i + 1] > 16 || p.rgb[i + 2] > 16;
-        last = p;
+        for (int y = 4; y < 52 && y < last.height; ++y)
+            for (int x = 80; x < last.width - 80; ++x) {
+                const uint8_t* p = last.At(x, y);
+                lit += p[0] > 90 && p[1] > 90 && p[2] > 90;
+            }
         return lit;
     }
-    std::vector<std::string> LogRows() const { return e2e::GameLogRows(dir.string()); }
-    bool Logged(const std::string& row) const { return e2e::GameLogged(dir.string(), row); }
-    bool WaitFor(const std::string& row, int seconds) { return e2e::WaitForRow(dir.string(), row, seconds); }
-
-    fs::path     dir;
-    e2e::Torv    torv;
-    e2e::Picture last;
 };
 
-TEST_F(WalkThrough, FromTheIntroThroughLevelOneToQuit)
+TEST_F(WalkThrough, FromTheIntroThroughLevelOneToItsShutExitAndQuit)
 {
     ASSERT_TRUE(torv.Start(std::string(TORV_BINARY_DIR) + "/game/torv", dir.string()));
     Wait(800);
@@ -117,16 +94,31 @@ TEST_F(WalkThrough, FromTheIntroThroughLevelOneToQuit)
     const bool stage2 = WaitFor("New stage loaded.", 15);
     Wait(300);
     Step("08_stage2");
-    Wait(stage2 ? 6000 : 0);                         // about 2600 units to the last exit
-    torv.KeyUp("w");
     EXPECT_TRUE(stage2) << "stage 1's exit was not reached";
-    Wait(1500);
-    EXPECT_GT(Step("09_level_complete"), 2000);       // texts on black
+    EXPECT_EQ(TopBarLit(), 0) << "a message at the start of stage 2";
+    EXPECT_TRUE(HealthWhite()) << "hurt before the soldiers of stage 2 could fire";
 
-    torv.Key("space");                               // the summary gives way to the level selection
-    Wait(1500);
-    EXPECT_GT(Step("10_level_select_again"), 20000);
-    torv.Key("Escape");                              // back to the main menu
+    // On to the last exit, about 2600 units, past soldiers that turn and fire: the red flash
+    // shows and the health falls. The exit stays shut while fewer than half of the stage's
+    // enemies are down: "Kill at least 50% of enemies!" blinks in the top bar, the level goes on.
+    bool shut = false, flashed = false;
+    for (int i = 0; i < 80 && stage2 && !shut; ++i) {
+        const std::string name = "09_to_exit_" + std::to_string(i % 10);
+        Step(name.c_str());
+        if (RedFlash() && !flashed) {
+            flashed = true;
+            Step("09_hit_flash");
+        }
+        shut = TopBarLit() > 300;
+        if (!shut) Wait(60);
+    }
+    torv.KeyUp("w");
+    EXPECT_TRUE(shut) << "no message in the top bar at the last exit";
+    EXPECT_TRUE(flashed) << "no red flash on the way";
+    EXPECT_FALSE(HealthWhite()) << "the health did not fall";
+    EXPECT_GT(Step("10_still_playing"), 50000);      // the level, not the summary
+
+    torv.Key("Escape");                              // the in-game menu
     Wait(1500);
     Step("11_main_menu");
     torv.Point(150, 420);                            // "Quit"
@@ -139,12 +131,6 @@ TEST_F(WalkThrough, FromTheIntroThroughLevelOneToQuit)
     EXPECT_TRUE(Logged("A to je konec."));
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back(), "Hotovo. Good bye!");
-    // The level result went into the score table: Normal, level 1, and level 2 opened.
-    std::string scores = Slurp(dir / "data" / "scores.dat");
-    ASSERT_EQ(scores.size(), 123u);
-    const uint16_t best = static_cast<uint8_t>(scores[20]) | static_cast<uint8_t>(scores[21]) << 8;
-    EXPECT_GT(best, 200 + 2 * 100);                  // at least the level bonus and the health
-    EXPECT_EQ(static_cast<uint8_t>(scores[61]), 2);  // Normal's best level
 }
 
 TEST_F(WalkThrough, ClosingTheWindowEndsTheGameCleanly)

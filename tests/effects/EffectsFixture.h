@@ -36,7 +36,8 @@ struct Options {
     bool    atlas = true;
 };
 
-class EffectsGame : public ::testing::Test {
+// On the player tests' fixture: its archives, its stage of a tree and its placing of the player.
+class EffectsGame : public playertest::PlayerGame {
 protected:
     void Start(const std::string& particles, const std::string& effectsText, const Options& o = Options())
     {
@@ -76,20 +77,6 @@ protected:
         SeedRandom(1);
         Mark();
     }
-    void TearDown() override
-    {
-        delete game;
-        gGame = nullptr;
-        gSettings.logging = 0;
-    }
-
-    void WriteArchive(const char* name, const std::vector<fmt::PakEntry>& entries)
-    {
-        fmt::Bytes b;
-        std::string error;
-        ASSERT_TRUE(fmt::WritePak(entries, &b, &error)) << error;
-        ASSERT_TRUE(h.WriteFile(name, b.data(), b.size()));
-    }
 
     void Mark() { mark = LogRows().size(); }
     Rows NewRows()
@@ -100,23 +87,12 @@ protected:
         return out;
     }
 
-    // The stage: an open box [-5000, 5000] with a wall at x = 1000 from y = -5000 to 5000.
+    // The stage: the box [lo, hi] as one leaf; by default a wall at x = 1000.
     void UseBox(const float (&lo)[3] = {-5000, -5000, -5000}, const float (&hi)[3] = {1000, 5000, 5000})
     {
-        fmt::Bytes bytes;
-        std::string error;
-        ASSERT_TRUE(fmt::WriteBsp(playertest::BoxRoom(lo, hi), &bytes, &error)) << error;
-        game->DeleteLevelMap();
-        game->levelMap = new LevelMap(nullptr);
-        ASSERT_TRUE(game->levelMap->bsp->ReadBsp(bytes.data(), bytes.size(), "test"));
-        game->levelMap->bsp->SetAllVisible();
+        UseTree(playertest::BoxRoom(lo, hi));
     }
-    void PlacePlayer(double x, double y, double z)
-    {
-        game->position[0] = game->previousPosition[0] = x;
-        game->position[1] = game->previousPosition[1] = y;
-        game->position[2] = game->previousPosition[2] = z;
-    }
+    void PlacePlayer(double x, double y, double z) { Place(x, y, z); }
 
     int LiveParticles(int layer) const
     {
@@ -126,11 +102,8 @@ protected:
             if (p.age < fx.particleDefs[fx.emitters[p.owner].particleDef].particleLife) ++n;
         return n;
     }
-    sound::SilentBuffer* Buffer(Sound* s) { return s ? static_cast<sound::SilentBuffer*>(s->buffer) : nullptr; }
     gfx::RecordingDevice* Device() { return h.recorder->LastDevice(); }
 
-    harness::Harness h;
-    Game* game = nullptr;
     size_t mark = 0;
 };
 

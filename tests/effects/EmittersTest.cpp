@@ -1,5 +1,6 @@
 // Live effects: emitter slots, emission, the particle rings, moving emitters against walls and
 // the player, area damage on the player, and what an effect does when it starts.
+#include <algorithm>
 #include <cmath>
 
 #include "game/core/Log.h"
@@ -319,4 +320,50 @@ TEST_F(Emitters, WithEffectsOffEverythingButTheDrawingGoesOn)
     Device()->ClearCalls();
     game->DrawEffects();
     EXPECT_EQ(Device()->CallCount(), 0u);
+}
+
+TEST_F(Emitters, TheFrameRunsTheEffectsInSeventeenMillisecondStepsThenDrawsThem)
+{
+    Load();
+    ASSERT_TRUE(game->StartEmitter(0, 0, 0, 1, 0, 0, 0));
+    game->frameClock.frameTime = 35;                                // 17, 17 and 1
+    Device()->ClearCalls();
+    game->RenderFrame();
+    EXPECT_EQ(game->effects.emitters[0].age, 35u);
+    EXPECT_EQ(game->effects.writePosition[1], 2);                   // 1 + 1 + 0 on the 20 ms grid
+    EXPECT_EQ(Device()->CountCalls(gfx::CallKind::DrawIndexedPrimitive), 1u);
+}
+
+TEST_F(Emitters, ALevelStartLoadsTheEffectsOnceAndThenOnlyResetsThem)
+{
+    Load();
+    ASSERT_TRUE(game->InitLevel());                                 // loaded already: reset only
+    Rows rows = NewRows();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "Nahravam particle efekty..."), 0);
+    ASSERT_TRUE(game->StartEmitter(0, 0, 0, 1, 0, 0, 0));
+    game->UpdateEffects(17);
+    ASSERT_TRUE(game->InitLevel());
+    EXPECT_EQ(LiveParticles(1), 0);
+    EXPECT_EQ(game->effects.emitters[game->effects.usedEmitters - 1].age, FinishedAge);
+
+    game->effects.particleDefCount = 0;                             // nothing loaded: the loading step
+    ASSERT_TRUE(game->InitLevel());
+    rows = NewRows();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "Nahravam particle efekty..."), 1);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), N + "Vsechny efekty uspesne nahrany."), 1);
+    EXPECT_EQ(game->effects.particleDefCount, 5);
+}
+
+TEST_F(Emitters, AParticleOfTheLongestLifeDiesInsteadOfWrappingBackToLife)
+{
+    Load();
+    EffectSystem& fx = game->effects;
+    fx.particleDefs[1].particleLife = 65535;
+    ASSERT_TRUE(game->StartEmitter(0, 0, 0, 1, 0, 0, 0));
+    fx.emitters[0].age = 1;                                         // no emission in the next step
+    Particle& p = fx.particles[0][0];
+    p.owner = 0;
+    p.age = 65530;
+    game->UpdateEffects(17);
+    EXPECT_EQ(p.age, 65535);                                        // not below the life: dead
 }

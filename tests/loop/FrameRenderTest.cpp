@@ -82,8 +82,6 @@ protected:
         o.sound = false;
         h = std::make_unique<harness::Harness>(o);
         ASSERT_TRUE(h->Ready()) << "no OpenGL display";
-        std::string error;
-        ASSERT_TRUE(demo::WriteCampaign(Campaign(), h->directory, false, false, &error)) << error;
         Settings s = SettingsDefaults();
         s.width = 1024;
         s.height = 768;
@@ -94,12 +92,7 @@ protected:
         s.fps = 0;
         s.hud = 1;
         s.safemode = 0;
-        h->WriteFile("setup.dat", std::string(reinterpret_cast<const char*>(&s), sizeof s) + std::string(4, '\0'));
-        gGame = new Game(h->platform);
-        h->window->RegisterClass(WindowClassName, WndProc);
-        ASSERT_TRUE(h->window->Create(WindowClassName, WindowTitle, window::Style::OverlappedWindow, 0, 0, 1024, 768));
-        h->window->Show();
-        ASSERT_TRUE(gGame->Init(h->window.get()));
+        ASSERT_NO_FATAL_FAILURE(StartDemoGame(*h, s));
         Game& g = *gGame;
         g.level = 1;
         g.stage = 1;

@@ -16,15 +16,15 @@ class LevelWalk : public PlayerGame {};
 
 TEST_F(LevelWalk, LevelOneIsWalkedThroughBothStagesToItsEnd)
 {
-    Start(80, 1);
     demo::Output campaign;
     std::string error;
     ASSERT_TRUE(demo::MakeCampaign(&campaign, &error)) << error;
     ASSERT_TRUE(demo::WriteCampaign(campaign, h.directory, false, false, &error)) << error;
+    Start(80, 1);
+    WriteArchive("data/data.pak", campaign.data);     // the campaign's texts again, effects included
     Game& g = *game;
     g.difficulty = 1;
     g.level = 1;
-    const size_t startRows = LogRows().size();       // the menu started before the campaign was there
     g.LoadWeapons();
     g.InitLevel();
     ASSERT_NE(g.levelMap, nullptr);
@@ -62,9 +62,7 @@ TEST_F(LevelWalk, LevelOneIsWalkedThroughBothStagesToItsEnd)
     EXPECT_EQ(Buffer(g.audio.teleport)->PlayCount(), 1u);
     const std::vector<std::string> rows = LogRows();
     EXPECT_NE(std::find(rows.begin(), rows.end(), "Nahravam novy stage: 2"), rows.end());
-    for (size_t r = startRows; r < rows.size(); ++r) {
-        const std::string& row = rows[r];
-        if (row == "Error: Selhalo nahravani objektu.") continue;   // the fixture's data.pak holds only the weapons
+    for (const std::string& row : rows) {
         EXPECT_NE(row.rfind("Error:", 0), 0u) << row;
         EXPECT_NE(row.rfind("Warning:", 0), 0u) << row;
     }

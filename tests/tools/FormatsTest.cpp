@@ -471,6 +471,26 @@ TEST(Texts, LevelParticlesEffectsCredits) {
     ASSERT_TRUE(WriteEffectsText({e}, &t, nullptr));
     EXPECT_EQ(Tokens(t), Tokens("effect particles 1 2 sounds 3 damage -25 0 end endoffile"));
 
+    // What the game would have to mend is refused.
+    for (auto bad : std::vector<void (*)(ParticleText&)>{
+             [](ParticleText& q) { q.frekvence = 0; }, [](ParticleText& q) { q.frekvence = 1001; },
+             [](ParticleText& q) { q.napovrch = 2; }, [](ParticleText& q) { q.textura = 16; },
+             [](ParticleText& q) { q.delka = 300; q.rustpruhlednosti = 300; }}) {
+        ParticleText q;
+        bad(q);
+        std::string error;
+        EXPECT_FALSE(WriteParticlesText({q}, &t, &error));
+        EXPECT_FALSE(error.empty());
+    }
+    ParticleText edge; edge.frekvence = 1000; edge.napovrch = 0; edge.delka = 0; edge.rustpruhlednosti = 30999;
+    EXPECT_TRUE(WriteParticlesText({edge}, &t, nullptr));
+    std::string error;
+    EXPECT_FALSE(WriteEffectsText({e}, &t, &error, 2));
+    EXPECT_EQ(error, "effect 0 names particle definition 2 of 2");
+    EXPECT_TRUE(WriteEffectsText({e}, &t, nullptr, 3));
+    e.sounds = {31};
+    EXPECT_FALSE(WriteEffectsText({e}, &t, nullptr, 3));
+
     ASSERT_TRUE(WriteCreditsText({{"*m", {0, 255, 0}, "Hello world"}, {"*", {0, 0, 0}, ""}}, &t, nullptr));
     EXPECT_EQ(Tokens(t), Tokens("*m 0 255 0 Hello world * 0 0 0 *line * 0 0 0 *end"));
     EXPECT_FALSE(WriteCreditsText({{"*", {0, 0, 0}, "a *b"}}, &t, nullptr));

@@ -75,7 +75,9 @@ bool MakeTexts(Output* out, std::string* error) {
     AddText(out, "zbrane.txt", t);
 
     // Particle definitions. Definition 0 stops, because reset emitters fall back to it;
-    // definition 9 is the stream the weapons steer.
+    // definition 9 is the burst the weapons steer along the view on every shot: the muzzle
+    // itself sits at the eye, so only particles that fly ahead are seen. Its emitters live
+    // 500 ms, so fast weapons keep four or five of them.
     std::vector<fmt::ParticleText> particles = {
         P(80, 400, {255, 220, 120}, 255, {255, 80, 0}, 0, 4, 1, {0, 0.2f, 0}, 80, 3, 150, 1, 1),        // 0 sparks
         P(300, 100, {255, 240, 160}, 255, {255, 120, 20}, 0, 10, 3, {0, 0, 0}, 10, 0, 60, 5, 1),       // 1 muzzle flash
@@ -86,7 +88,7 @@ bool MakeTexts(Output* out, std::string* error) {
         P(90, 900, {120, 255, 120}, 255, {0, 120, 40}, 0, 6, 2, {0, 0.8f, 0}, 60, 0, 500, 5, 1),       // 6 heal sparkles
         P(90, 900, {255, 230, 80}, 255, {255, 120, 0}, 0, 6, 2, {0, 0.8f, 0}, 60, 0, 500, 5, 1),       // 7 score sparkles
         P(70, 350, {255, 200, 80}, 255, {255, 30, 0}, 0, 16, 4, {0, 0, 0}, 15, 0, 4000, 3, 1),         // 8 fireball trail
-        P(90, 500, {255, 220, 120}, 255, {200, 30, 0}, 0, 6, 34, {0, 0, 0}, 35, 0, 200, 3, 1),         // 9 flame stream
+        P(90, 400, {255, 220, 120}, 255, {200, 30, 0}, 0, 6, 30, {0, 0, 0}, 35, 0, 100, 3, 1),         // 9 shot burst, flame stream
         P(250, 90, {255, 255, 200}, 255, {255, 160, 40}, 0, 7, 2, {0, 0, 0}, 10, 0, 50, 5, 1),         // 10 small flash
         P(160, 300, {255, 240, 200}, 255, {255, 140, 40}, 0, 3, 1, {0, 0.3f, 0}, 120, 4, 80, 1, 1),    // 11 impact sparks
         P(60, 700, {150, 140, 120}, 140, {100, 90, 80}, 0, 4, 16, {0, 0.15f, 0}, 30, 0, 120, 2, 0),    // 12 wall dust
@@ -100,7 +102,7 @@ bool MakeTexts(Output* out, std::string* error) {
 
     // Sound ids: 0 fall.wav, 1 enemy gun, 2 enemy gun 2, 3 ricochet, 4 explosion, 5 pickup, 6 fireball.
     std::vector<fmt::EffectText> effects(Count);
-    effects[PistolFlash] = E({1}, {});
+    effects[PistolFlash] = E({1, 9}, {});
     effects[EnemyShot] = E({10}, {1, 2}, 0, 0, 0, 100);
     effects[BulletHit] = E({11, 12}, {3});
     effects[Blood] = E({3}, {});
@@ -109,16 +111,16 @@ bool MakeTexts(Output* out, std::string* error) {
     effects[ScoreBonus] = E({7}, {5}, 0, 0, 100);
     effects[BarrelBlast] = E({4, 5}, {4}, 150, 250);
     effects[FlamerFlash] = E({9}, {});
-    effects[UziFlash] = E({10}, {});
+    effects[UziFlash] = E({10, 9}, {});
     effects[FlameStream] = E({9}, {});
-    effects[ShotgunFlash] = E({1, 2}, {});
-    effects[BazookaFlash] = E({2, 1}, {});
+    effects[ShotgunFlash] = E({1, 2, 9}, {});
+    effects[BazookaFlash] = E({2, 1, 9}, {});
     effects[Torch] = E({13}, {});
     effects[Steam] = E({14}, {});
     effects[FlameHit] = E({15}, {});
     effects[BossBlood] = E({3, 0}, {});
     effects[Fireball] = E({8}, {6});
-    if (!fmt::WriteEffectsText(effects, &t, error)) return false;
+    if (!fmt::WriteEffectsText(effects, &t, error, int(particles.size()))) return false;
     AddText(out, "effects.txt", t);
 
     std::vector<fmt::CreditLine> credits = {

@@ -54,7 +54,15 @@ bool WriteParticlesText(const std::vector<ParticleText>& defs, std::string* out,
     if (defs.size() > 30) return Fail(error, "more than 30 particle definitions");
     std::string t;
     char buf[160];
-    for (const ParticleText& p : defs) {
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const ParticleText& p = defs[i];
+        const std::string which = "particle definition " + Num(int(i));
+        if (p.frekvence < 1 || p.frekvence > 1000) return Fail(error, which + ": frekvence must be 1-1000");
+        if (p.napovrch != 0 && p.napovrch != 1) return Fail(error, which + ": napovrch must be 0 or 1");
+        if (p.textura < 0 || p.textura > 15) return Fail(error, which + ": textura must be 0-15");
+        const int life = p.delka == 0 ? 31000 : p.delka;
+        if (p.rustpruhlednosti != 0 && life <= p.rustpruhlednosti)
+            return Fail(error, which + ": delka must be longer than rustpruhlednosti");
         t += "particle\n";
         t += "    frekvence " + Num(p.frekvence) + "\n    zivotnost " + Num(p.zivotnost) + "\n";
         std::snprintf(buf, sizeof buf, "    barva1 %d, %d, %d\n    alpha1 %d\n    barvanoise1 %d\n", p.barva1[0], p.barva1[1], p.barva1[2], p.alpha1, p.barvanoise1);
@@ -74,11 +82,17 @@ bool WriteParticlesText(const std::vector<ParticleText>& defs, std::string* out,
     return true;
 }
 
-bool WriteEffectsText(const std::vector<EffectText>& defs, std::string* out, std::string* error) {
+bool WriteEffectsText(const std::vector<EffectText>& defs, std::string* out, std::string* error, int particleDefs) {
     if (defs.size() > 40) return Fail(error, "more than 40 effects");
     std::string t;
-    for (const EffectText& e : defs) {
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const EffectText& e = defs[i];
         if (e.particles.size() > 5 || e.sounds.size() > 5) return Fail(error, "an effect lists at most five particles and five sounds");
+        for (int p : e.particles)
+            if (p < 0 || p >= particleDefs)
+                return Fail(error, "effect " + Num(int(i)) + " names particle definition " + Num(p) + " of " + Num(particleDefs));
+        for (int id : e.sounds)
+            if (id < 0 || id > 30) return Fail(error, "effect " + Num(int(i)) + " names sound " + Num(id) + " (0-30)");
         t += "effect\n";
         if (!e.particles.empty()) {
             t += "    particles";

@@ -36,8 +36,11 @@ struct EffectText {
     int damage = 0, radius = 0, score = 0, vystrel = 0;
 };
 
-bool WriteParticlesText(const std::vector<ParticleText>& defs, std::string* out, std::string* error);  // 30 at most
-bool WriteEffectsText(const std::vector<EffectText>& defs, std::string* out, std::string* error);      // 40 at most
+// 30 at most; frekvence 1-1000, napovrch 0 or 1, textura 0-15, delka longer than a fade start.
+bool WriteParticlesText(const std::vector<ParticleText>& defs, std::string* out, std::string* error);
+// 40 at most; particle numbers below particleDefs, sound ids 0-30.
+bool WriteEffectsText(const std::vector<EffectText>& defs, std::string* out, std::string* error,
+                      int particleDefs = 30);
 
 struct CreditLine {
     std::string marker = "*";                        // "*", "*m" or "*mm"

@@ -1,0 +1,138 @@
+// A session of the real torv on a fresh demo campaign: the folder with the campaign and the setup
+// tool's record, screenshots beside the test, the game log read back as rows.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/Driver.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+inline std::string Slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class Session : public ::testing::Test {
+protected:
+    explicit Session(std::string name) : name_(std::move(name)) {}
+
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+        dir = fs::absolute(name_);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string demo = std::string(TORV_BINARY_DIR) + "/tools/demo/torvdemo";
+        ASSERT_EQ(e2e::Tool({demo, dir.string()}).find("error"), std::string::npos);
+        ASSERT_TRUE(fs::exists(dir / "data" / "data.pak"));
+        // The setup tool's record: 640 x 480 in a window, sound and music off, logging high.
+        const uint8_t record[48] = {0x80, 0x02, 0, 0, 0xE0, 0x01, 0, 0,
+                                    1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 1,
+                                    0, 0, 2, 2, 2, 2, 16, 0, 0, 0, 0, 0, 0, 0, 0};
+        std::ofstream(dir / "setup.dat", std::ios::binary).write(reinterpret_cast<const char*>(record), 48);
+    }
+    void TearDown() override
+    {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    bool StartTorv() { return torv.Start(std::string(TORV_BINARY_DIR) + "/game/torv", dir.string()); }
+
+    // A screenshot beside the test, kept in last; returns how many pixels are not black.
+    int Step(const char* name)
+    {
+        e2e::Picture p;
+        const std::string png = std::string(TORV_BINARY_DIR) + "/tests/e2e/" + name_ + "_" + name + ".png";
+        if (!torv.Shot(png, &p)) {
+            ADD_FAILURE() << "no screenshot at " << name;
+            return 0;
+        }
+        int lit = 0;
+        for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) lit += p.rgb[i] > 16 || p.rgb[i + 1] > 16 || p.rgb[i + 2] > 16;
+        last = p;
+        return lit;
+    }
+    std::vector<std::string> LogRows() const
+    {
+        std::string log = Slurp(dir / "gamelog.html");
+        std::vector<std::string> rows;
+        const std::string open = "<TD WIDTH=\"100%\"";
+        for (size_t at = log.find(open); at != std::string::npos; at = log.find(open, at + 1)) {
+            size_t text = log.find("&nbsp;&nbsp;", at);
+            size_t end = log.find("</TD>", at);
+            if (text == std::string::npos || end == std::string::npos || text > end) continue;
+            std::string row = log.substr(text + 12, end - text - 12);
+            if (row.rfind("<B>", 0) == 0) row = row.substr(3, row.size() - 7);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    int Count(const std::string& row) const
+    {
+        int n = 0;
+        for (const std::string& r : LogRows()) n += r == row;
+        return n;
+    }
+    bool Logged(const std::string& row) const { return Count(row) > 0; }
+    // Until row has been written more than `before` times.
+    bool WaitFor(const std::string& row, int seconds, int before = 0)
+    {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (Count(row) > before) return true;
+            Wait(100);
+        }
+        return false;
+    }
+
+    // The intro skipped, New Game, Normal, level 1 and the shop's play item, at 640 x 480, with a
+    // screenshot of each screen on the way.
+    bool IntoLevelOne()
+    {
+        Wait(800);
+        for (int i = 0; i < 5; ++i) {
+            torv.Key("space");
+            Wait(700);
+        }
+        Wait(800);                                   // the main menu fades in
+        Step("00_main_menu");
+        torv.Point(150, 300);                        // "New Game"
+        torv.Click();
+        Wait(700);
+        torv.Point(325, 300);                        // "Normal", beside it
+        torv.Click();
+        Wait(1300);
+        Step("00_level_select");
+        torv.Point(122, 170);                        // level 1's picture
+        torv.Click();
+        Wait(1300);
+        Step("00_shop");
+        torv.Point(542, 261);                        // the shop's play item
+        torv.Click();
+        return WaitFor("Inicializace hry OK.", 20);
+    }
+
+    fs::path     dir;
+    e2e::Torv    torv;
+    e2e::Picture last;
+
+private:
+    std::string name_;
+};
+
+} // namespace e2e
