@@ -49,41 +49,6 @@ bool ReadPpm(const std::string& path, Picture* out)
     return static_cast<size_t>(in.gcount()) == out->rgb.size();
 }
 
-std::vector<std::string> GameLogRows(const std::string& folder)
-{
-    std::ifstream in(folder + "/gamelog.html", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string log = text.str();
-    std::vector<std::string> rows;
-    const std::string open = "<TD WIDTH=\"100%\"";
-    for (size_t at = log.find(open); at != std::string::npos; at = log.find(open, at + 1)) {
-        size_t start = log.find("&nbsp;&nbsp;", at);
-        size_t end = log.find("</TD>", at);
-        if (start == std::string::npos || end == std::string::npos || start > end) continue;
-        std::string row = log.substr(start + 12, end - start - 12);
-        if (row.rfind("<B>", 0) == 0) row = row.substr(3, row.size() - 7);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-bool GameLogged(const std::string& folder, const std::string& row)
-{
-    for (const std::string& r : GameLogRows(folder))
-        if (r == row) return true;
-    return false;
-}
-
-bool WaitForRow(const std::string& folder, const std::string& row, int seconds)
-{
-    for (int i = 0; i < seconds * 10; ++i) {
-        if (GameLogged(folder, row)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
 Torv::~Torv()
 {
     if (pid_ > 0) {

@@ -19,11 +19,6 @@ struct Picture {
 };
 bool ReadPpm(const std::string& path, Picture* out);
 
-// The rows of folder/gamelog.html as their texts ("Error: ..." keeps its prefix).
-std::vector<std::string> GameLogRows(const std::string& folder);
-bool GameLogged(const std::string& folder, const std::string& row);
-bool WaitForRow(const std::string& folder, const std::string& row, int seconds);   // polls every 100 ms
-
 class Torv {
 public:
     ~Torv();                                         // a program still running is killed
