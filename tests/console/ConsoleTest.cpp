@@ -666,7 +666,7 @@ TEST(Console, ACheatKeepsTheBestScoreOutOfTheScoreTable)
         rig.Passes(60);
         EXPECT_EQ(g.stage, 2);
         EXPECT_EQ(g.mode, 0);
-        // The last exit wants half the enemies down; here they all are, the fight is not the point.
+        // The last exit opens once half the stage's enemies are down: here all of them are.
         for (int i = 0; i < g.objects.objectCount; ++i)
             if (g.objects.models[g.objects.objects[i].model].nepritel) g.objects.objects[i].life = 0;
         g.ConsoleCommand("boltrack");
