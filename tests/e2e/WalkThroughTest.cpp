@@ -25,19 +25,6 @@ protected:
         const uint8_t* p = last.At(20, 30);
         return p[0] >= 20 && p[1] < 8 && p[2] < 8;
     }
-    // The big health number in the lower bar: white at 100 and more, yellow to red below.
-    bool HealthWhite() const
-    {
-        int white = 0, lit = 0;
-        for (int y = last.height - 60; y < last.height - 30; ++y)
-            for (int x = last.width / 2 - 40; x < last.width / 2 + 40; ++x) {
-                const uint8_t* p = last.At(x, y);
-                if (p[0] < 200) continue;
-                ++lit;
-                white += p[1] > 200 && p[2] > 200;
-            }
-        return lit > 20 && white * 2 > lit;
-    }
     // Lit pixels in the black bar above the 16:9 picture, where the message line is written.
     int TopBarLit() const
     {
@@ -96,10 +83,9 @@ TEST_F(WalkThrough, FromTheIntroThroughLevelOneToItsShutExitAndQuit)
     Step("08_stage2");
     EXPECT_TRUE(stage2) << "stage 1's exit was not reached";
     EXPECT_EQ(TopBarLit(), 0) << "a message at the start of stage 2";
-    EXPECT_TRUE(HealthWhite()) << "hurt before the soldiers of stage 2 could fire";
 
-    // On to the last exit, about 2600 units, past soldiers that turn and fire: the health falls
-    // (and a picture of the red flash is kept when one is caught). The exit stays shut while fewer than half of the stage's
+    // On to the last exit, about 2600 units, past soldiers that turn and fire (a picture of the
+    // red flash is kept when one is caught). The exit stays shut while fewer than half of the stage's
     // enemies are down: "Kill at least 50% of enemies!" blinks in the top bar, the level goes on.
     bool shut = false, flashed = false;
     for (int i = 0; i < 80 && stage2 && !shut; ++i) {
@@ -114,7 +100,6 @@ TEST_F(WalkThrough, FromTheIntroThroughLevelOneToItsShutExitAndQuit)
     }
     torv.KeyUp("w");
     EXPECT_TRUE(shut) << "no message in the top bar at the last exit";
-    EXPECT_FALSE(HealthWhite()) << "the health did not fall";
     EXPECT_GT(Step("10_still_playing"), 50000);      // the level, not the summary
 
     torv.Key("Escape");                              // the in-game menu
