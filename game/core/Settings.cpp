@@ -167,3 +167,16 @@ bool SaveSettings(const Settings& s)
     LogWarning("Soubor setup.dat nelze zapsat, nastaveni se neulozi.");
     return false;
 }
+
+void ReduceTextureSize(uint8_t detail, uint32_t* width, uint32_t* height)
+{
+    uint32_t& w = *width;
+    uint32_t& h = *height;
+    if (detail == 1 && (w > 64 || h > 64)) {
+        if (w > 2) w /= 2;
+        if (h > 2) h /= 2;
+    } else if ((detail == 2 || detail == 3) && (w > 32 || h > 32)) {
+        if (w > 4) w /= 4;
+        if (h > 4) h /= 4;
+    }
+}

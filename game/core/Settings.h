@@ -68,6 +68,10 @@ constexpr int         SetupRunLimit    = 5;          // runs of the setup tool a
 
 Settings SettingsDefaults();                         // the setup tool's defaults for a missing file
 
+// A picture's size at texture detail 0-3: 1 halves a side above 2 once a side is above 64; 2 and
+// 3 quarter a side above 4 once a side is above 32.
+void ReduceTextureSize(uint8_t detail, uint32_t* width, uint32_t* height);
+
 enum class SettingsRead { Ok, Missing, Short };
 // Reads the first 44 bytes of the file (a game name, resolved in any letter case) into *out.
 // Missing when it cannot be opened, Short when it holds fewer than 44 bytes (*out is then left as it was).

@@ -36,10 +36,11 @@ void Game::StageExitTest()
         return;
     }
 
-    // The last stage: at least half of its enemies, and on level 7 the boss, must be dead. The
-    // count joins here with the level's objects; a stage without objects has none to kill.
-    const int total = 0, dead = 0;
-    const bool bossAlive = false;
+    // The last stage: at least half of its enemies, and on level 7 the boss, must be dead.
+    int total = 0, dead = 0;
+    CountStageEnemies(&total, &dead);
+    const int boss = BossObject();
+    const bool bossAlive = boss >= 0 && objects.objects[boss].life != 0;
     if (2 * dead < total) {
         if (hudMessageTimer > 2000) ShowHudMessage("Kill at least 50% of enemies!", false);
     } else if (level == 7 && bossAlive) {
