@@ -18,7 +18,6 @@ namespace {
 
 using namespace input::Key;
 
-const char* const DifficultyText[3] = {"- Easy", "- Normal", "- Hardcore"};
 constexpr size_t MapHeaderBytes = 12;                // polygon, vertex and texture counts
 
 int BaseMode(uint8_t mode) { return mode % 20; }

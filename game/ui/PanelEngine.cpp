@@ -339,7 +339,7 @@ void PanelEngine::DrawText(const char* text, uint8_t font, int32_t x, int32_t y,
     if (n > MaxTextGlyphs) n = MaxTextGlyphs;
     const Panel& f = panels[font];
     const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
-    const int32_t rWidth = f.right['r'] - f.left['r'];
+    const int32_t rWidth = f.right[uint8_t('r')] - f.left[uint8_t('r')];
 
     float p = static_cast<float>(x);
     if (centred) {
