@@ -214,11 +214,16 @@ public:
         glGenTextures(1, &name_);
         device->BindTextureForUpload(name_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        for (uint32_t i = 0; i < levels; ++i)
-            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), layout_.internal, static_cast<GLsizei>(level_[i].width),
-                         static_cast<GLsizei>(level_[i].height), 0, layout_.format, layout_.type,
-                         copy_.get() + level_[i].offset);
+        unsent_ = (1u << levels) - 1;                // levels <= MaxLevels
+    }
+    // A level goes to GL with its first unlock; the levels never locked go, as zeros, before the
+    // first draw that samples the texture. So nothing is uploaded twice.
+    bool Unsent() const { return unsent_ != 0; }
+    void SendUnsent(GlDevice* device)
+    {
+        device->BindTextureForUpload(name_);
+        for (uint32_t i = 0; i < levels_; ++i)
+            if (unsent_ & (1u << i)) Send(i);
     }
     bool Created() const { return name_ != 0 && glGetError() == GL_NO_ERROR; }
     void Release() override
@@ -251,10 +256,7 @@ public:
         level_[level].locked = false;
         if (!node_.device) return Result::Ok;
         node_.device->BindTextureForUpload(name_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(level_[level].width),
-                        static_cast<GLsizei>(level_[level].height), layout_.format, layout_.type,
-                        copy_.get() + level_[level].offset);
+        Send(level);
         return Result::Ok;
     }
 
@@ -271,6 +273,19 @@ public:
 
 private:
     ~GlTexture() override = default;
+    void Send(uint32_t level)                        // the texture is bound for upload
+    {
+        const Level& l = level_[level];
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (unsent_ & (1u << level)) {
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), layout_.internal, static_cast<GLsizei>(l.width),
+                         static_cast<GLsizei>(l.height), 0, layout_.format, layout_.type, copy_.get() + l.offset);
+            unsent_ &= ~(1u << level);
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
+                            static_cast<GLsizei>(l.height), layout_.format, layout_.type, copy_.get() + l.offset);
+        }
+    }
     struct Level {
         uint32_t width, height;
         int32_t  pitch;
@@ -284,6 +299,7 @@ private:
     Level        level_[MaxLevels];
     std::unique_ptr<uint8_t[]> copy_;
     GLuint       name_ = 0;
+    uint32_t     unsent_ = 0;                        // levels GL has not been given yet, one bit each
     GLint        min_ = GL_NEAREST_MIPMAP_LINEAR, mag_ = GL_LINEAR, wrapS_ = GL_REPEAT, wrapT_ = GL_REPEAT;
 };
 
@@ -627,6 +643,8 @@ void GlDevice::ApplyStages()
 {
     if (!stagesDirty_) return;
     stagesDirty_ = false;
+    for (uint32_t u = 0; u < MaxTextureStages; ++u)
+        if (textures_[u] && textures_[u]->Unsent()) textures_[u]->SendUnsent(this);
     uint32_t tf = state_.renderStates[static_cast<int>(RenderState::TextureFactor)];
     const GLfloat factor[4] = {((tf >> 16) & 0xFF) / 255.0f, ((tf >> 8) & 0xFF) / 255.0f, (tf & 0xFF) / 255.0f,
                                (tf >> 24) / 255.0f};
