@@ -1,10 +1,9 @@
 #include "setup/Dialog.h"
 
-#include <cerrno>
+#include "platform/system/AtomicFile.h"
+
 #include <cstdio>
-#include <fcntl.h>
-#include <string>
-#include <unistd.h>
+#include <cstring>
 
 namespace setup {
 
@@ -201,17 +200,29 @@ void TForm1::Raise(ControlId id)
 
 void TForm1::FormCreate()
 {
+    uint8_t file[kFileSize];
+    size_t got = 0;
+    FILE* f = std::fopen(fileName_, "rb");
+    if (f) {
+        got = std::fread(file, 1, sizeof file, f);
+        std::fclose(f);
+    }
+    FormCreateFrom(f ? file : nullptr, got);
+}
+
+void TForm1::FormCreateFrom(const uint8_t* file, size_t size)
+{
     SetItemIndex(ComboBox1, 2);
     SetItemIndex(ComboBox2, 0);
     record_ = DefaultSettings();
 
-    if (FILE* f = std::fopen(fileName_, "rb")) {
+    if (file) {
         // What the file holds replaces the defaults byte by byte; a short file leaves the rest,
         // and preset bytes it lacks count as not chosen.
         uint8_t bytes[kFileSize] = {};
         EncodeSettings(record_, bytes);
-        const size_t got = std::fread(bytes, 1, sizeof bytes, f);
-        std::fclose(f);
+        const size_t got = size < sizeof bytes ? size : sizeof bytes;
+        std::memcpy(bytes, file, got);
         record_ = DecodeSettings(bytes);
         // The stored choice only marks the button; the record stays as it was read.
         for (size_t i = 0; i < kPresetCount; ++i) {
@@ -409,24 +420,8 @@ bool TForm1::WriteFile()
     EncodeSettings(record_, bytes);
     PresetBytes(*this, bytes + kRecordSize);
 
-    // A temporary file beside the real one, renamed over it: a failed write leaves the old file.
-    const std::string temp = std::string(fileName_) + ".tmp" + std::to_string(getpid());
-    unlink(temp.c_str());                           // a leftover of a crashed run
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < sizeof bytes) {
-        const ssize_t n = write(fd, bytes + done, sizeof bytes - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool synced = done == sizeof bytes && fsync(fd) == 0;
-    if (close(fd) != 0 || !synced || std::rename(temp.c_str(), fileName_) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    // Whole or not at all: a failed or killed write leaves the old file.
+    return sys::WriteFileReplacing(fileName_, bytes, sizeof bytes);
 }
 
 void TForm1::Button1Click()

@@ -4,6 +4,7 @@
 #pragma once
 #include "setup/Settings.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace setup {
@@ -69,6 +70,7 @@ public:
 
     // Handlers, named as the form designer names them.
     void FormCreate();                                           // defaults, setup.dat, first Refresh
+    void FormCreateFrom(const uint8_t* file, size_t size);       // the same on the file's bytes; null: no file
     void Refresh();                                              // every control from the record
     void Button1Click();                                         // controls into the record, write, close
     void RadioButton1Click();

@@ -92,6 +92,7 @@ struct Lap {
     double   gameSeconds = 0, steadySeconds = 0, steadyCpu = 0, wall = 0;
     bool     completed = false;
     double   end[3] = {};
+    uint64_t objectTriangles = 0, objectBytes = 0;
     LoadPass loads[MaxLoads];
     int      loadCount = 0;
 };
@@ -154,6 +155,12 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
         const uint64_t made = gAllocations - before;
         ++l.frames;
         l.streamed += StreamedBytes(g.levelMap);
+        // The objects' batch and the sky box's 24 vertices and 36 indices go through the object buffers.
+        const uint64_t objects = uint64_t(g.objects.visibleVertices) * 20 + g.objects.visibleIndices * 2ull +
+                                 (gSettings.skybox && g.objects.skyboxPresent ? 24 * 20 + 36 * 2 : 0);
+        l.streamed += objects;
+        l.objectBytes += objects;
+        l.objectTriangles += uint64_t(g.objectPolys);
         const uint64_t quads = g.effects.quadsDrawn;
         g.effects.quadsDrawn = 0;                    // a pass that drew no frame adds nothing
         l.streamed += quads * 4 * EffectVertexBytes;
@@ -265,6 +272,7 @@ int main(int argc, char** argv)
     long frameLimit = -1;
     int width = 640, height = 480, level = 0;
     double floorSeconds = 1.0;
+    bool noObjects = false;                          // meshes and sky box off: the frame rate without them
     std::string scriptPath = TORV_TIMEDEMO_SCRIPT;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -277,9 +285,10 @@ int main(int argc, char** argv)
         else if (a == "--height" && i + 1 < argc) height = std::atoi(argv[++i]);
         else if (a == "--no-floor") floor = false;
         else if (a == "--floor-seconds" && i + 1 < argc) floorSeconds = std::atof(argv[++i]);
+        else if (a == "--no-objects") noObjects = true;
         else {
             std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--level N] [--frames N] [--script FILE] "
-                                 "[--width W --height H] [--no-floor] [--floor-seconds S]\n");
+                                 "[--width W --height H] [--no-floor] [--floor-seconds S] [--no-objects]\n");
             return 2;
         }
     }
@@ -362,6 +371,7 @@ int main(int argc, char** argv)
         gSettings.fly = 1;
         gSettings.invulnerable = 1;
     }
+    if (noObjects) gSettings.mesh = gSettings.skybox = 0;   // meshes are forced on at start
 
     // Two laps of the level: the first also warms the driver (Mesa compiles its shader variants on
     // first use, with allocations of its own), the second is the one that must not allocate.
@@ -375,7 +385,10 @@ int main(int argc, char** argv)
         g.modeTimer = 0;
         g.ResetFrameClock(true);
         laps[lap] = PlayLap(h, g, frameLimit, level ? &pilot : nullptr);
-        laps[lap].completed = g.stage == StageCount(playedLevel) && g.mode % 20 == 6;
+        // The level ends at the last exit once half its enemies are down; a lap that shoots too few
+        // reaches the exit and is told so.
+        laps[lap].completed = g.stage == StageCount(playedLevel) &&
+                              (g.mode % 20 == 6 || std::strcmp(g.hudMessage, "Kill at least 50% of enemies!") == 0);
     }
     if (floor) {
         // Once more now that the game has run, to ride out a machine that was busy before.
@@ -401,6 +414,8 @@ int main(int argc, char** argv)
         std::printf("  game-side us per frame     %10.1f\n", l.frames ? l.gameSeconds * 1e6 / l.frames : 0.0);
         std::printf("  bytes streamed per frame   %10.1f  (their memcpy: %.3f us)\n", l.frames ? double(l.streamed) / l.frames : 0.0,
                     l.frames ? MemcpyMicroseconds(size_t(l.streamed / l.frames)) : 0.0);
+        std::printf("  of which objects, sky box  %10.1f  (%.1f object triangles a frame)\n",
+                    l.frames ? double(l.objectBytes) / l.frames : 0.0, l.frames ? double(l.objectTriangles) / l.frames : 0.0);
         std::printf("  of which particles         %10.1f  (%llu frames drew particles)\n",
                     l.frames ? double(l.effectBytes) / l.frames : 0.0, static_cast<unsigned long long>(l.effectFrames));
         std::printf("  heap allocations per frame %10.3f  (%llu play frames after a load; worst %llu; %llu while loading)\n",

@@ -5,21 +5,7 @@
 #include "game/core/Reader.h"
 #include "game/core/Settings.h"
 #include "game/world/LevelMap.h"
-#include "platform/gfx/recorder/Recorder.h"
-
-namespace {
-// Two nodes and three leaves; any polygon leaf below 3 is kept.
-void FixedTree(BspTree* tree)
-{
-    BspNode nodes[2] = {{1, {0, 0, 0}, 0, 1, {-1, 0, 0, 0}}, {1, {0, 0, 0}, 1, -1, {1, 0, 0, 0}}};
-    BspLeaf leaves[3] = {};
-    uint8_t bytes[8 + sizeof nodes + sizeof leaves] = {2, 0, 0, 0, 3, 0, 0, 0};
-    std::memcpy(bytes + 8, nodes, sizeof nodes);
-    std::memcpy(bytes + 8 + sizeof nodes, leaves, sizeof leaves);
-    if (!tree->ReadBsp(bytes, sizeof bytes, "fuzz")) std::abort();
-    tree->SetAllVisible();
-}
-} // namespace
+#include "fuzz/world/StageFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -28,21 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gCard.multitexture = size & 1;
     gCard.addsigned2x = size & 2;
 
-    gfx::RecordingApi api;
-    gfx::PresentParams pp;
-    pp.backBufferWidth = 640;
-    pp.backBufferHeight = 480;
-    gfx::Device* dev = nullptr;
-    if (api.CreateDevice(0, gfx::DeviceType::Hardware, nullptr, gfx::CreateFlags::HardwareVertexProcessing, &pp, &dev) !=
-        gfx::Result::Ok)
-        return 0;
-    auto* rec = static_cast<gfx::RecordingDevice*>(dev);
+    gfx::RecordingDevice* rec = fuzzing::StageDevice();
     {
-        LevelMap map(dev);
+        LevelMap map(rec);
         Reader in(data, size);
         if (map.ReadMapHeader(in, "fuzz") && map.SkipTextureNames(in) && map.ReadMapPolygons(in, "fuzz") &&
             map.ReadMapTrailer(in, "fuzz")) {
-            FixedTree(map.bsp);
+            fuzzing::FixedTree(map.bsp);
             map.CheckPolygonsAgainstTree();
             map.lightmapCount = 2;
             map.CheckPolygonsAgainstLightmaps();
@@ -64,6 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             rec->EndScene();
         }
     }
-    delete dev;
     return 0;
 }

@@ -61,7 +61,7 @@ SettingsRead ReadSettingsBytes(const void* data, size_t size, Settings* out)
 
 SettingsRead ReadSettingsFile(const char* path, Settings* out)
 {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = sys::OpenFile(path, "rb");             // the name resolves as SaveSettings resolves it
     if (!f) return SettingsRead::Missing;
     unsigned char bytes[sizeof(Settings)];
     size_t got = std::fread(bytes, 1, sizeof bytes, f);
@@ -163,5 +163,20 @@ bool SaveSettings(const Settings& s)
     }
     unsigned char bytes[SettingsFileSize] = {};
     std::memcpy(bytes, &stored, sizeof(Settings));
-    return sys::WriteFileAtomic(SettingsFileName, bytes, sizeof bytes);
+    if (sys::WriteFileAtomic(SettingsFileName, bytes, sizeof bytes)) return true;
+    LogWarning("Soubor setup.dat nelze zapsat, nastaveni se neulozi.");
+    return false;
+}
+
+void ReduceTextureSize(uint8_t detail, uint32_t* width, uint32_t* height)
+{
+    uint32_t& w = *width;
+    uint32_t& h = *height;
+    if (detail == 1 && (w > 64 || h > 64)) {
+        if (w > 2) w /= 2;
+        if (h > 2) h /= 2;
+    } else if ((detail == 2 || detail == 3) && (w > 32 || h > 32)) {
+        if (w > 4) w /= 4;
+        if (h > 4) h /= 4;
+    }
 }

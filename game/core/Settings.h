@@ -68,9 +68,13 @@ constexpr int         SetupRunLimit    = 5;          // runs of the setup tool a
 
 Settings SettingsDefaults();                         // the setup tool's defaults for a missing file
 
+// A picture's size at texture detail 0-3: 1 halves a side above 2 once a side is above 64; 2 and
+// 3 quarter a side above 4 once a side is above 32.
+void ReduceTextureSize(uint8_t detail, uint32_t* width, uint32_t* height);
+
 enum class SettingsRead { Ok, Missing, Short };
-// Reads the first 44 bytes of the file into *out. Missing when it cannot be opened, Short when it
-// holds fewer than 44 bytes (*out is then left as it was).
+// Reads the first 44 bytes of the file (a game name, resolved in any letter case) into *out.
+// Missing when it cannot be opened, Short when it holds fewer than 44 bytes (*out is then left as it was).
 SettingsRead ReadSettingsFile(const char* path, Settings* out);
 SettingsRead ReadSettingsBytes(const void* data, size_t size, Settings* out);  // same rule on memory
 
@@ -99,4 +103,5 @@ int32_t StoredScreenHeight();
 void ForceDebugFields(Settings* s);                  // bird, fly, cheats, wireframe off; mesh, updatevb on
 void LogSettingsSummary(const Settings& s);          // the seven LogInfo lines
 bool SaveSettings(const Settings& s);                // setup.dat = record + 4 zero bytes, atomically;
-                                                     // 640 x 480 of a layout scope is stored as 320 x 240
+                                                     // 640 x 480 of a layout scope is stored as 320 x 240;
+                                                     // a failure is a warning row

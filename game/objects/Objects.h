@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/device/DeviceResources.h"
+
+class Game;
+
 namespace gfx {
 class Texture;
 class VertexBuffer;
@@ -24,6 +28,14 @@ constexpr int MaxActions         = 20;
 constexpr int MaxKeys            = 10;
 constexpr int ObjectBufferVertices = 65535;          // shared with the sky box
 constexpr int ObjectBufferIndices  = 65535;
+constexpr int MaxVisibleObjects    = 15;             // drawn per frame
+constexpr int ActionLoopLimit      = 150;            // action rounds of one object in one frame
+constexpr uint32_t SkyboxFaceBytes = 500000;         // read buffer of a sky box face
+constexpr uint32_t ModelTextureBytes = 800000;       // read buffer of a model texture
+constexpr uint32_t ObjectTextBytes   = 262144;       // object%d.txt and level%d.txt at most
+constexpr uint32_t StateHeaderBytes  = 6;            // bonus time, object count, placement count
+constexpr uint32_t MaxStateBytes     = StateHeaderBytes + MaxObjects * 480 + MaxPlacements * 16;
+constexpr uint8_t  MaxEffectNumber   = 39;           // the effect table holds 40 definitions
 
 // Event numbers; the names are the script keywords.
 enum ObjectEvent : uint8_t {
@@ -139,7 +151,7 @@ static_assert(sizeof(ModelVertex) == 20);
 // One model slot: geometry (system memory only), script, properties and per-phase extents.
 struct ModelDef {
     Movement    movements[MaxMovements];
-    EventScript events[MaxEvents];
+    EventScript events[MaxEvents] = {};              // no actions until a script is read
     std::vector<uint16_t>    indices;                // shared by all phases; loaded when not empty
     std::vector<ModelVertex> phases[MaxPhases];      // one vertex array per phase
     uint16_t phaseCount = 0;
@@ -155,6 +167,37 @@ struct ModelDef {
     uint8_t  lit = 1;                                // tinted by its leaf's colour
     uint8_t  norotate = 0;                           // x and z extents apart
     int32_t  life = 100;
+};
+
+// The slot has geometry for its counts: an index list and a first phase that hold them.
+inline bool ModelDrawable(const ModelDef& m)
+{
+    return m.vertexCount > 0 && m.indexCount > 0 && m.indices.size() >= m.indexCount &&
+           m.phases[0].size() >= m.vertexCount;
+}
+
+// Heading from (ax, az) towards (bx, bz): atan2(dz, dx) in (-pi, pi]; 0 for the same point.
+float HeadingTo(float ax, float az, float bx, float bz);
+
+// Which pictures of a movement are shown `elapsed` ms into it: the phase of the step reached (a)
+// and of the step before it (b), and how far (t, 0-100) the step has morphed from b into a.
+// Shares of 0, a total of 0 and shares that do not reach the elapsed part end at the last step.
+struct PhaseBlend {
+    uint8_t a = 0, b = 0;
+    float   t = 0;
+};
+PhaseBlend BlendPhases(const Movement& m, uint32_t elapsed);
+uint8_t    PhaseShown(const Movement& m, uint32_t elapsed);   // the phase of the step reached
+
+// Holder of the object buffers in the device-reset slot: releases them when they exist and makes
+// them again after the reset only when they existed.
+class ObjectBufferHolder : public DeviceResources {
+public:
+    explicit ObjectBufferHolder(Game* owner) : game(owner) {}
+    void ReleaseBuffers() override;
+    void RestoreBuffers() override;
+    Game* game;
+    bool  released = false;                          // the last release found buffers
 };
 
 // The subsystem's state inside Game. Pointers are null until created and set back to null when
@@ -174,4 +217,48 @@ struct ObjectSystem {
     uint32_t           indexCursor = 0;              // append position, indices
 
     gfx::Texture*   skyboxFace[6] = {};              // owned
+    bool            skyboxPresent = false;           // face 0 was found by the last LoadSkybox
+
+    uint8_t         visible[MaxVisibleObjects] = {}; // this frame's visible list, object indices
+    uint8_t         visibleCount = 0;
+    uint32_t        visibleVertices = 0;             // totals of the listed objects' models
+    uint32_t        visibleIndices = 0;
+    float           oldPosition[3] = {};             // the object in the pass, before this frame's move
+
+    bool levelLoaded = false;                        // the full LoadLevelObjects ran; a stage change then only
+                                                     // starts placements. ReleaseObjects clears it (FreeModels)
+    bool stateRefused = false;                       // the last LoadObjectState found a damaged file
+    bool checkpointSaved = false;                    // data\save.dat holds the current stage's start
+    std::vector<uint8_t> readBuffer;                 // ModelTextureBytes once a texture was read (load time only)
 };
+
+// Model slots and the loaders' pure parts, usable without a Game (tools, tests, fuzzing).
+void FreeModelGeometry(ModelDef* model);             // index list and the ten phase arrays
+void ReleaseModelTextures(ObjectSystem* objects);    // main and alternative textures of all 30 slots
+void FreeModels(ObjectSystem* objects);              // textures and geometry of all 30 slots; levelLoaded = false
+bool ModelLoaded(const ModelDef& model);             // the slot holds an index list
+// object%d.mdl: V, I, the index list (every index below V) and whole phases while the bytes last,
+// at most ten; false, with a row and the slot unloaded, when the list is cut short or bad.
+bool ReadModelGeometry(ModelDef* model, int modelNumber, const uint8_t* data, size_t size, const char* name);
+void MeasureModel(ModelDef* model);                  // raises the per-phase extents, a "MAX" row per phase
+void ReleaseSkyboxFaces(ObjectSystem* objects);      // the six face textures
+
+// object%d.txt into the slot's properties, movements and events. Phase and movement numbers are
+// checked against the slot's phase count and the movements read; level 8 gets one 200 ms movement.
+void ParseObjectScript(ModelDef* model, int modelNumber, const char* text, size_t size, int32_t level);
+
+// level%d.txt, with what the parse needs from the game at each object and placement.
+class LevelTextHooks {
+public:
+    virtual ~LevelTextHooks() = default;
+    virtual void UseModel(int model) = 0;            // after "Objekt %d: %d:": LoadModel when not loaded
+    virtual void FinishObject(int object) = 0;       // keys read: life, StartEvent, StartAction (then counted)
+    virtual void PlaceEffect(const EffectPlacement& placement) = 0;   // stored already; start it in its stage
+};
+void ParseLevelText(const char* text, size_t size, int32_t difficulty, ObjectSystem* objects, uint16_t* bonusTime,
+                    LevelTextHooks* hooks);
+
+// The object state file: header, the 480-byte records, the 16-byte placements.
+size_t WriteObjectState(const ObjectSystem& objects, uint16_t bonusTime, uint8_t* out);   // bytes written (<= MaxStateBytes)
+bool   CheckObjectState(const uint8_t* data, size_t size, const char* name);  // counts, size and records; a row when not
+void   ReadObjectState(const uint8_t* data, ObjectSystem* objects, uint16_t* bonusTime);  // a checked file

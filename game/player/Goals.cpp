@@ -23,7 +23,7 @@ void Game::RequestInGameMenu()
 
 void Game::StageExitTest()
 {
-    if (!levelMap || mode / 20 != 0) return;
+    if (!levelMap || !levelMap->ready || mode / 20 != 0) return;   // a stage that did not load has no goal
     const double dx = position[0] - levelMap->goal[0], dy = position[1] - levelMap->goal[1],
                  dz = position[2] - levelMap->goal[2];
     if (dx * dx + dy * dy + dz * dz >= GoalRadiusSq) return;
@@ -36,10 +36,11 @@ void Game::StageExitTest()
         return;
     }
 
-    // The last stage: at least half of its enemies, and on level 7 the boss, must be dead. The
-    // count joins here with the level's objects; a stage without objects has none to kill.
-    const int total = 0, dead = 0;
-    const bool bossAlive = false;
+    // The last stage: at least half of its enemies, and on level 7 the boss, must be dead.
+    int total = 0, dead = 0;
+    CountStageEnemies(&total, &dead);
+    const int boss = BossObject();
+    const bool bossAlive = boss >= 0 && objects.objects[boss].life != 0;
     if (2 * dead < total) {
         if (hudMessageTimer > 2000) ShowHudMessage("Kill at least 50% of enemies!", false);
     } else if (level == 7 && bossAlive) {

@@ -235,6 +235,12 @@ double RecoilOffset(int32_t t, uint8_t kick)
     return 0;
 }
 
+void Game::AimShot()
+{
+    // A shot flies where the player looks, recoil included: the camera's view direction.
+    for (int k = 0; k < 3; ++k) combat.shotDirection[k] = viewDirection[k];
+}
+
 void Game::UpdateWeapon()
 {
     const WeaponDef& w = weapons[currentWeapon < MaxWeapons ? currentWeapon : 0];
@@ -244,7 +250,8 @@ void Game::UpdateWeapon()
     if (input->MousePressed(0) && (fireTimer == 0 || fireTimer > int64_t(w.kadence))) {
         if (SoundEnabled() && sound) sound->PlaySound(w.plynula, 100, 50);
         if (w.efekthrac >= 0) FireEffect(uint8_t(w.efekthrac));
-        // The hit test joins here with the objects.
+        AimShot();
+        ShootObjects();
         fireTimer = 1;
         forwardSpeed -= w.push * 0.1;
         ++shotsFired;
@@ -252,7 +259,8 @@ void Game::UpdateWeapon()
     if (w.plynula && input->MouseDown(0) && fireTimer >= int64_t(w.kadence)) {
         if (SoundEnabled() && sound && !sound->IsSoundPlaying()) sound->PlaySound(true, 100, 50);
         if (w.efekthrac >= 0) FireEffect(ContinuousFireEffect);
-        // The hit test joins here with the objects.
+        AimShot();
+        ShootObjects();
         fireTimer = 1;
         ++shotsFired;
     }

@@ -192,7 +192,7 @@ void Game::RenderFrame()
 
     device->BeginScene();
     SetCamera();
-    // The sky box is drawn here once it exists.
+    if (gSettings.skybox) DrawSkybox();
 
     if (levelMap) {
         if (gSettings.bird) {
@@ -209,7 +209,7 @@ void Game::RenderFrame()
     }
     device->SetTexture(1, nullptr);
     device->SetTextureStageState(1, gfx::TextureStageState::ColorOp, static_cast<uint32_t>(gfx::TextureOp::Disable));
-    // The objects (their polygons into objectPolys) are drawn here once they exist.
+    objectPolys = UpdateObjects();
     RunSubSteps(frameClock.frameTime, [this](int32_t step) { UpdateEffects(uint16_t(step)); });
     DrawEffects();
 
@@ -272,7 +272,7 @@ void Game::DrawHud()
                       static_cast<int>(position[1]), static_cast<int>(position[2]), leaf);
         pe.DrawText(text, menu.font, 5, 30, 255, 100, 100, 0.5f, 0.6665f, false);
     }
-    // The boss bar of level 7, stage 2 is drawn here once the objects exist.
+    DrawBossBar();
 
     if (hud) {
         std::snprintf(text, sizeof text, "score: %05d", displayedScore);
@@ -302,6 +302,30 @@ void Game::DrawHud()
         pe.DrawText("Loading...", menu.font, w / 2, h / 3, grey, grey, grey, 1.0f, 1.333f, true);
         pe.EndText(true);
     }
+}
+
+void Game::DrawBossBar()
+{
+    const int i = BossObject();
+    if (i < 0) return;
+    PanelEngine& pe = *menu.panels;
+    const int32_t w = gSettings.width;
+    const ObjectInstance& boss = objects.objects[i];
+    if (boss.life == 0) {
+        if (modeTimer % 200 < 100)
+            pe.DrawText(":: find exit to finish game ::", menu.font, w / 2, 45, 255, 255, 255, 1.0f, 1.333f, true);
+        return;
+    }
+    const double dx = position[0] - boss.x, dy = position[1] - boss.y, dz = position[2] - boss.z;
+    if (!(dx * dx + dy * dy + dz * dz < BossBarRangeSq)) return;
+    char bars[BossBarLength + 1];
+    for (int k = 0; k < BossBarLength; ++k) bars[k] = 'I';
+    bars[BossBarLength] = '\0';
+    char text[BossBarLength + 16];
+    std::snprintf(text, sizeof text, "boss: %s :", bars);
+    pe.DrawText(text, menu.font, w / 2 - 250, 45, 200, 0, 0, 1.0f, 1.333f, false);
+    bars[BossBarFill(boss.life, objects.models[BossModel].life)] = '\0';
+    pe.DrawText(bars, menu.font, w / 2 - 189, 45, 255, 255, 255, 1.0f, 1.333f, false);
 }
 
 void Game::CreateHudPanels()

@@ -12,6 +12,7 @@ Game* gGame = nullptr;
 Game::Game(const Platform& machine) : platform(machine)
 {
     if (platform.clock) SetTimeClock(platform.clock);
+    resourceHolders[static_cast<int>(ResourceSlot::Objects)] = &objectBufferHolder;
     for (int i = 0; i < SinTableSize; ++i) {
         tableSin[i] = static_cast<float>(std::sin(i * 0.01));
         tableCos[i] = static_cast<float>(std::cos(i * 0.01));
@@ -40,6 +41,7 @@ Game::~Game()
     LogInfo("Ukonceni programu - uklidime po sobe...");
     if (MusicOn() && audio.music) audio.music->StopMusic();
     DeleteLevelMap();
+    if (device) ReleaseObjects(true);                // nothing of the objects exists without a device
     ReleaseEffects();
     FreeCredits();
     if (menu.panels) resourceHolders[static_cast<int>(ResourceSlot::Panels)] = nullptr;
@@ -111,6 +113,12 @@ bool Game::InitLevel()
         DrawLoadingScreen(4, "Lights");
         LoadLights();
     }
+
+    DrawLoadingScreen(5, "Meshes");
+    LoadLevelObjects();
+
+    DrawLoadingScreen(6, "Skybox");
+    LoadSkybox();
 
     if (MusicOn() && !audio.music) {
         DrawLoadingScreen(7, "Music");

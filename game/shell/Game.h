@@ -14,6 +14,7 @@
 #include "game/core/Timing.h"
 #include "game/device/DeviceResources.h"
 #include "game/effects/Effects.h"
+#include "game/objects/Damage.h"
 #include "game/objects/Objects.h"
 #include "game/player/Player.h"
 #include "game/scores/Scores.h"
@@ -88,6 +89,7 @@ public:
     void ProjectToScreen(float x, float y, float z, float* sx, float* sy) const;  // screen pixels, y down
     void ClearLetterbox();                           // black bars by the clear setting
     void DrawHud();                                  // flashes, HUD panels and texts, fades, "Loading..." (whole screen)
+    void DrawBossBar();                              // level 7, stage 2: the boss's life near it, or the exit call
     void CreateHudPanels();                          // HUD bar and the flare sprites, once (level start-up)
 
     gfx::Matrix viewMatrix = {};                     // of the last SetCamera
@@ -187,6 +189,7 @@ public:
     void SelectWeapon(int weapon);                   // keys 1-5: 0-4, or the message when not owned
     void WeaponKeys();                               // keys 1-5 pressed, with the console closed
     void UpdateWeapon();                             // recoil offset and firing, once per step
+    void AimShot();                                  // the shot direction: the view direction of this frame
     void AdvanceFireTimer(int32_t frameTime);        // main loop, every playing frame: only while 1-29999
     void ShowHudMessage(const char* text, bool hidden);  // message line; hidden: the timer says it is over
     Sound* WeaponSound(int weapon) const;            // null without one
@@ -207,14 +210,27 @@ public:
     void LoadModel(int model);                       // textures, geometry and script of slot 0-29
     void ReloadModels();                             // every loaded slot again (texture or model detail changed)
     bool LoadLevelObjects();                         // models, scripts, objects and effect placements; true
+    void StartStagePlacements();                     // SpawnEffect for each placement of the current stage
     bool SaveObjectState(const char* name);          // the object state file of the current objects
     bool LoadObjectState(const char* name, bool fromArchive);  // objects and placements back; false: refused
+    void RestoreCheckpoint();                        // restart after death: data\save.dat, or the level's own files
+                                                     // when it is damaged; nothing when it could not be written
     bool LoadSkybox();                               // the six faces of the level's sky box
     int  DrawSkybox();                               // triangles drawn: 12 or 0
     int  UpdateObjects();                            // events, actions, movement, drawing; triangles drawn
-    void ReleaseObjects(bool releaseBuffers);        // model and sky box textures, geometry; buffers when asked
+    void ReleaseObjects(bool releaseBuffers);        // model and sky box textures, geometry (FreeModels: the level
+                                                     // counts as not loaded); buffers when asked
     bool StartEvent(int object, uint8_t event, int32_t x, int32_t y, int32_t z);  // false: the event has no actions
     void StartAction(int object);                    // key choice, turn, target, duration of the current action
+    float TableSin(float angle) const;               // table sine, angle wrapped into one turn; 0 past +-1e8
+    float TableCos(float angle) const;
+    bool CreateObjectBuffers();                      // the shared dynamic buffers; false when either fails
+    void ReleaseObjectBuffers();                     // before a device reset: both buffers, when they exist
+    void RestoreObjectBuffers();                     // after it: CreateObjectBuffers
+    bool ObjectVisible(int object);                  // frustum box, then near distance or a free ray
+    int  DrawObjects();                              // the visible list into the buffers and drawn; triangles
+    void CarryPlayer(int object);                    // a blocked player box moves with the object
+    bool LockObjectBatch(uint32_t vertices, uint32_t indices, void** v, void** i);  // the append-or-discard locks
 
     // enemies and damage: the triggers and action effects run inside UpdateObjects
     void ObjectTriggers(int object);                 // sight, near, pick-up, far, lost sight; once a frame
@@ -222,8 +238,19 @@ public:
                                                      // effect = number + 1; the attack roll, fireball or effect
     void ShootObjects();                             // the current shot against the objects' boxes and the wall
     void DamageObject(int object, int32_t damage, int32_t x, int32_t y, int32_t z);  // (0,0,0): no hit point
+    void MarkWall(const float p[3], const float v[3], const WeaponDef& weapon);     // a shot that hit no enemy
+    bool SightSetVisible(int object, float halfWidth, float low);  // one free line from the eye to its nine points
+    int32_t SightCover(int object);                  // hit-chance points lost to blocked sight points
+    void ComboStep();                                // an enemy killed by a shot: combo award, kill timer 0
+    void CountStageEnemies(int* total, int* dead) const;  // enemies of the current stage, and the dead ones;
+                                                     // none with the meshes off
+    int  BossObject() const;                         // level 7, stage 2, meshes on: the first object of model 15; else -1
+    bool LevelEnemiesDown() const;                   // the level has objects and no enemy among them lives
+
+    CombatState combat;                              // shot direction, kill timer, combo counter
 
     ObjectSystem objects;                            // model slots, placed objects, placements, buffers, sky box
+    ObjectBufferHolder objectBufferHolder{this};     // in resourceHolders from construction on
 
     // ==== effects =============================================================================
     void LoadEffects();                              // particles.txt, effects.txt, buffers and atlas
@@ -232,7 +259,8 @@ public:
     bool SpawnEffect(float x, float y, float z, uint8_t effect, float vx, float vy, float vz);  // true
     void SteerParticleDef(uint8_t particleDef, float dx, float dy, float dz, float x, float y, float z);
     void ExplodeAt(float x, float y, float z, int32_t damage, int32_t radius);  // area damage: objects, player
-    void ExplodeObjects(float x, float y, float z, int32_t damage, int32_t radius);  // ExplodeAt's objects' half
+    void ExplodeObjects(float x, float y, float z, int32_t damage, int32_t radius);  // ExplodeAt's objects' half,
+                                                     // with "Extra damage bonus!!" (game/objects/Damage.cpp)
     bool StartEmitter(float x, float y, float z, uint8_t particleDef, float vx, float vy, float vz);  // false: no slot
     void UpdateEffects(uint16_t dt);                 // emitters, fireballs, emission, particle ages; any effects level
     void DrawEffects();                              // the live particles in at most two draws; nothing with effects off

@@ -148,7 +148,7 @@ void Game::AdvancePlayClocks()
     if (whiteFlash != 0 && whiteFlash < 30000) whiteFlash += ft;
     if (redFlash != 0 && redFlash < 30000) redFlash += ft;
     AdvanceFireTimer(ft);
-    // The combo timer joins here with the objects.
+    if (combat.killTimer < KillTimerLimit) combat.killTimer += static_cast<uint32_t>(ft);
     if (levelClock >= ClockWrapMs) {
         previousLevelClock = ClockWrapToMs;
     } else {
@@ -189,7 +189,8 @@ void Game::ChangeStage()
     LogInfo("Nahravam novy stage: %d", stage);
     LoadCurrentMap();
     LoadLights();
-    // The stage's objects and effect placements, and the checkpoint, join here with the objects.
+    LoadLevelObjects();                              // the models are loaded: only this stage's placements start
+    SaveObjectState("data\\save.dat");
 
     forwardSpeed = verticalSpeed = strafeSpeed = 0;
     for (int i = 0; i < 3; ++i) startPosition[i] = position[i];
@@ -233,24 +234,26 @@ void Game::ChangeMode()
         // Restart after death: the loading screen stays away because mode and next mode are both play.
         LogInfo("Novy rezim %d", mode);
         InitLevel();
-        // The objects come back from "data\save.dat" here once they exist.
+        RestoreCheckpoint();
         checkpointRestart = true;
     }
     if (old == 7 && target == 0) {
         LogInfo("Novy rezim %d", mode);
         DeleteLevelMap();
         lights.loaded = false;
-        // The sky box textures and the objects are released here once they exist.
+        ReleaseObjects(false);
         stage = 1;
+        combat.killTimer = KillTimerIdle;
+        combat.comboCounter = 0;
         InitLevel();
     }
     if (target == 6) {
-        // The summary screen reads the run as it ended.
-        menu.enemiesDown = false;
+        // The summary screen and the level result read the run as it ended, before the objects go.
+        menu.enemiesDown = LevelEnemiesDown();
     }
     if (target == 5 || target == 6) {
         DeleteLevelMap();
-        // The objects are released here (buffers kept) once they exist.
+        ReleaseObjects(false);
     }
     if (old == 16) {
         MenuLayoutHalves();
@@ -281,8 +284,8 @@ void Game::ChangeMode()
 
 void Game::AddLevelResult()
 {
-    // Enemies down needs the objects; without them a level has none.
-    LevelBonuses b = ComputeLevelBonuses(level, stage, levelClock, bonusTime, health, checkpointRestart, false);
+    LevelBonuses b = ComputeLevelBonuses(level, stage, levelClock, bonusTime, health, checkpointRestart,
+                                         menu.enemiesDown);
     score += static_cast<int32_t>(b.Total());
     UpdateScoresAfterLevel(&scores, difficulty, level, score, cheatUsed);
 }

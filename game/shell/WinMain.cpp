@@ -1,5 +1,6 @@
 #include "game/shell/WinMain.h"
 
+#include "game/core/Log.h"
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
 
@@ -24,16 +25,21 @@ int WinMain(const Platform& platform)
 
     gGame = new Game(platform);
 
-    window->Create(WindowClassName, WindowTitle, window::Style::OverlappedWindow, 0, 0, gSettings.width,
-                   gSettings.height);
-    window->Show();
-    window->Update();
+    // Without a window nothing can start: a failure of the program, with its reason in the log.
+    const bool windowMade = window->Create(WindowClassName, WindowTitle, window::Style::OverlappedWindow, 0, 0,
+                                           gSettings.width, gSettings.height);
+    if (windowMade) {
+        window->Show();
+        window->Update();
+    } else {
+        LogError("Nepodarilo se vytvorit okno (%d x %d).", gSettings.width, gSettings.height);
+    }
 
     // A failed start skips the main loop; the shut-down below runs either way.
-    if (gGame->Init(window)) gGame->Run();
+    if (windowMade && gGame->Init(window)) gGame->Run();
 
     delete gGame;
     gGame = nullptr;
     window->UnregisterClass(WindowClassName);
-    return 0;
+    return windowMade ? 0 : 1;
 }

@@ -8,5 +8,6 @@
 constexpr const char* WindowClassName = "Torv";
 constexpr const char* WindowTitle     = ":: torv ::";
 
-int      WinMain(const Platform& platform);          // start-up, main loop, shut-down; always 0
+int      WinMain(const Platform& platform);          // start-up, main loop, shut-down; 0, or 1 when
+                                                     // no window could be made
 intptr_t WndProc(window::Window* window, window::Message message, uintptr_t wParam, intptr_t lParam);

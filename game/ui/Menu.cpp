@@ -451,12 +451,15 @@ bool Game::OptionsClick(int item)
         break;
     case 4:
         gSettings.textures = gSettings.textures == 0 ? 3 : static_cast<uint8_t>(gSettings.textures - 1);
-        if (levelMap) ReloadMapTextures(*levelMap);
-        // the sky box joins here with the world's objects
+        if (levelMap) {
+            ReloadMapTextures(*levelMap);
+            ReloadModels();
+            LoadSkybox();
+        }
         break;
     case 5:
         gSettings.models = gSettings.models ? 0 : 1;
-        // a loaded level reloads its models (object code)
+        if (levelMap) ReloadModels();
         break;
     case 6:
         gSettings.effects = gSettings.effects >= 2 ? 1 : static_cast<uint8_t>(gSettings.effects + 1);

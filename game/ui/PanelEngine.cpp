@@ -50,7 +50,7 @@ bool ReadGlyphTables(const uint8_t* data, uint32_t size, Panel* font, int* clamp
         r.Read(&top[ch]);
     }
     if (r.Failed()) return false;
-    font->glyphHeight = Clamp256(height - 1, clamped);
+    font->glyphHeight = Clamp256(height > 0 ? height - 1 : -1, clamped);   // INT32_MIN - 1 would overflow
     for (int ch = 0; ch < 256; ++ch) {
         font->left[ch] = Clamp256(left[ch], clamped);
         font->right[ch] = Clamp256(right[ch], clamped);
@@ -152,15 +152,7 @@ bool PanelEngine::SetPanelTexture(uint8_t id, const char* name, uint32_t colourK
     }
 
     uint32_t w = info.width, h = info.height;
-    if (reduce) {
-        if (gSettings.textures == 1 && (w > 64 || h > 64)) {
-            if (w > 2) w /= 2;
-            if (h > 2) h /= 2;
-        } else if ((gSettings.textures == 2 || gSettings.textures == 3) && (w > 32 || h > 32)) {
-            if (w > 4) w /= 4;
-            if (h > 4) h /= 4;
-        }
-    }
+    if (reduce) ReduceTextureSize(gSettings.textures, &w, &h);
     gfx::Texture* texture = nullptr;
     if (gfx::Failed(image::CreateTextureFromMemory(device, imageBuffer, size, w, h, 1, 0, gfx::Format::Unknown,
                                                    gfx::Pool::Managed, image::Default, image::Default, colourKey,

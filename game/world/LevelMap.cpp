@@ -471,9 +471,13 @@ bool LevelMap::ReadLightmaps(const uint8_t* data, size_t size, const char* name)
 {
     ReleaseLightmaps();
     lightmapCount = 0;
-    std::vector<uint8_t> texels(LightmapBytes);
+    // Every byte is decoded before it is used, so the scratch needs no clearing.
+    std::unique_ptr<uint8_t[]> texels(new uint8_t[LightmapBytes]);
     const bool lights = gSettings.lights != 0;
+    // Without the signed add every texel is lowered by 60; applied as the texels are copied.
     const bool lower = !(gCard.addsigned2x && gCard.multitexture);
+    uint8_t level[256];
+    for (int b = 0; b < 256; ++b) level[b] = lower ? (b < 60 ? 0 : uint8_t(b - 60)) : uint8_t(b);
     Reader in(data, size);
     uint32_t k = 0;
     for (; in.Remaining() > 0; ++k) {
@@ -481,7 +485,7 @@ bool LevelMap::ReadLightmaps(const uint8_t* data, size_t size, const char* name)
             LogWarning("Chyba - soubor %s ma vic nez %u lightmap, zbytek se nepouzije.", name, MaxMapLightmaps);
             break;
         }
-        LightmapDecode d = DecodeLightmap(in, texels.data());
+        LightmapDecode d = DecodeLightmap(in, texels.get());
         if (d == LightmapDecode::Truncated) {
             LogWarning("Chyba - lightmapa %u v souboru %s je neuplna, nepouzije se.", k, name);
             break;
@@ -501,8 +505,6 @@ bool LevelMap::ReadLightmaps(const uint8_t* data, size_t size, const char* name)
             lightmaps[k] = tex;
             LogDetail("Lightmapa %d vytvorena.", int(k));
         }
-        if (lower)
-            for (uint8_t& b : texels) b = b < 60 ? 0 : uint8_t(b - 60);
         if (lights) {
             gfx::LockedRect rect = {};
             if (gfx::Failed(tex->LockRect(0, &rect, 0)) || !rect.bits) {
@@ -515,7 +517,7 @@ bool LevelMap::ReadLightmaps(const uint8_t* data, size_t size, const char* name)
                 uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(rect.bits) + size_t(y) * rect.pitch);
                 for (uint32_t x = 0; x < LightmapSize; ++x) {
                     const uint8_t* t = &texels[(size_t(x) * LightmapSize + y) * 3];
-                    row[x] = 0xFF000000u | uint32_t(t[0]) << 16 | uint32_t(t[1]) << 8 | t[2];
+                    row[x] = 0xFF000000u | uint32_t(level[t[0]]) << 16 | uint32_t(level[t[1]]) << 8 | level[t[2]];
                 }
             }
             tex->UnlockRect(0);

@@ -1,8 +1,10 @@
 #include "platform/image/Image.h"
+#include "platform/system/AtomicFile.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -582,14 +584,15 @@ gfx::Result SaveSurfaceToBmp(const char* path, gfx::Surface* surface)
     put32(38, 2835);                                  // 72 dpi
     put32(42, 2835);
 
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) {
+    // The whole picture in memory first: the file is replaced in one step, never left half written.
+    std::unique_ptr<uint8_t[]> file(new (std::nothrow) uint8_t[sizeof header + size_t(imageBytes)]);
+    if (!file) {
         surface->UnlockRect();
-        return Result::NotFound;
+        return Result::OutOfMemory;
     }
-    std::unique_ptr<uint8_t[]> row(new uint8_t[rowBytes]());
-    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-    for (uint32_t y = desc.height; ok && y-- > 0;) {
+    std::memcpy(file.get(), header, sizeof header);
+    uint8_t* row = file.get() + sizeof header;
+    for (uint32_t y = desc.height; y-- > 0; row += rowBytes) {
         const uint8_t* src = static_cast<const uint8_t*>(rect.bits) + static_cast<ptrdiff_t>(y) * rect.pitch;
         for (uint32_t x = 0; x < desc.width; ++x) {
             uint32_t c = ReadTexel(src + x * bpp, desc.format);
@@ -597,11 +600,10 @@ gfx::Result SaveSurfaceToBmp(const char* path, gfx::Surface* surface)
             row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
             row[x * 3 + 2] = static_cast<uint8_t>(c >> 16);
         }
-        ok = std::fwrite(row.get(), 1, rowBytes, f) == rowBytes;
+        for (uint32_t pad = desc.width * 3; pad < rowBytes; ++pad) row[pad] = 0;
     }
     surface->UnlockRect();
-    if (std::fclose(f) != 0) ok = false;
-    return ok ? Result::Ok : Result::Fail;
+    return sys::WriteFileReplacing(path, file.get(), sizeof header + size_t(imageBytes)) ? Result::Ok : Result::Fail;
 }
 
 bool DecodeArgb(const void* data, size_t size, uint32_t* width, uint32_t* height, uint32_t** pixels)

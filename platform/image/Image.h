@@ -34,7 +34,8 @@ gfx::Result CreateTextureFromMemory(gfx::Device* device, const void* data, size_
 gfx::Result CreateTexture(gfx::Device* device, uint32_t width, uint32_t height, uint32_t mipLevels,
                           uint32_t usage, gfx::Format format, gfx::Pool pool, gfx::Texture** out);
 
-// Writes the whole surface as an uncompressed 24-bit BMP; path is a real file system path.
+// Writes the whole surface as an uncompressed 24-bit BMP; path is a real file system path. The
+// file is replaced whole (WriteFileReplacing): a failed or killed save leaves no torn picture.
 gfx::Result SaveSurfaceToBmp(const char* path, gfx::Surface* surface);
 
 // Decoded 32-bit pixels, for tools and tests: ARGB, rows top first. False on a bad image.

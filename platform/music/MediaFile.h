@@ -14,11 +14,17 @@ std::string MusicFilePath(const char* path);                     // resolved: ba
 // stream or no decoder for it. On Ok, seconds is the container's duration (0 when it has none).
 Result      ProbeMedia(const std::string& path, double* seconds);
 constexpr int MaxTrackSeconds = 20 * 60;                         // a longer track plays its first 20 minutes
+constexpr int MinSourceRate = 1000, MaxSourceRate = 384000;      // other sample rates are UnsupportedStream
 
 // Decodes the first audio stream into interleaved 16-bit stereo at rate, at most maxSeconds of
 // it (a file must not claim all the memory there is). On Ok pcm holds at least one frame; a
-// stream that decodes to nothing is InvalidFileFormat.
+// stream that decodes to nothing is InvalidFileFormat, one at an unheard-of rate UnsupportedStream.
 Result      DecodeMedia(const std::string& path, int rate, std::vector<int16_t>* pcm,
                         int maxSeconds = MaxTrackSeconds);
+// The same demuxing and decoding of a file held in memory (data must outlive the call); it also
+// stops after maxMilliseconds of work (0: no bound), keeping what it decoded by then. NotFound
+// for no bytes.
+Result      DecodeMediaBytes(const uint8_t* data, size_t size, int rate, std::vector<int16_t>* pcm,
+                             int maxSeconds, uint32_t maxMilliseconds);
 
 } // namespace music

@@ -1,5 +1,6 @@
 // The machine's own clocks and processes, and the path resolver, over POSIX.
 #include "platform/system/System.h"
+#include "platform/system/AtomicFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -278,53 +279,8 @@ bool FileExists(const char* name)
 
 bool WriteFileAtomic(const char* name, const void* data, size_t size)
 {
-    if (!name || (!data && size != 0))
-        return false;
-    std::string path = ResolvePath(name);
-    if (path.empty() || path.back() == '/')
-        return false;
-
-    // A name of our own beside the target, created exclusively so two writers never share it.
-    static unsigned serial = 0;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(++serial);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-
-    const char* bytes = static_cast<const char*>(data);
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < size) {
-        ssize_t n = write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += size_t(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself is durable only once the folder is synced; a failure here loses nothing.
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash ? slash : 1);
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
+    if (!name) return false;
+    return WriteFileReplacing(ResolvePath(name), data, size);
 }
 
 } // namespace sys

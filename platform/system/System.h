@@ -36,7 +36,7 @@ System* RealSystem();                                                  // proces
 std::string ResolvePath(const char* name);
 FILE*       OpenFile(const char* name, const char* mode);              // fopen of ResolvePath(name)
 bool        FileExists(const char* name);                              // resolved name opens for reading
-// Writes bytes to a temporary file beside name and renames it over name. False on any failure.
+// WriteFileReplacing (platform/system/AtomicFile.h) of the resolved name. False on any failure.
 bool        WriteFileAtomic(const char* name, const void* data, size_t size);
 
 } // namespace sys

@@ -15,7 +15,7 @@ bool HeadlessWindow::Create(const char* className, const char* title, uint32_t s
                             int x, int y, int width, int height)
 {
     WindowProc proc = classes_.Find(className);
-    if (!proc || created_)
+    if (!proc || created_ || refuseCreate)
         return false;
     proc_         = proc;
     className_    = className;

@@ -16,7 +16,8 @@ public:
     bool     RegisterClass(const char* className, WindowProc proc) override;
     void     UnregisterClass(const char* className) override;
     bool     Create(const char* className, const char* title, uint32_t style,
-                    int x, int y, int width, int height) override;  // false without a registered class
+                    int x, int y, int width, int height) override;  // false without a registered class,
+                                                                    // or with refuseCreate
     void     Show() override;                                       // counted
     void     Update() override;                                     // counted
     bool     PeekMessage(Msg* msg, bool remove) override;
@@ -29,6 +30,8 @@ public:
     void     SetClientSize(int width, int height) override;         // recorded, queues Size on a change
     bool     IsForeground() const override;                         // true until SetForeground(false)
     void*    NativeHandle() const override;                         // null: there is no native window
+
+    bool     refuseCreate = false;                                  // Create fails, as for a size no screen holds
 
     bool     Post(const Msg& msg);                                  // false when the queue is full
     bool     Post(Message message, uintptr_t wParam = 0, intptr_t lParam = 0);

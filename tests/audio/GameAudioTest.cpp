@@ -100,6 +100,14 @@ TEST_F(GameAudio, ALevelStartLoadsTheSoundsAndStartsTheLevelTrack)
     expected.push_back(Info("Inicializace svetel..."));
     expected.push_back(Warning(Indent + "Soubor maps\\21lights.dat chybi, stage nema zadna svetla."));
     expected.push_back(Info(Indent + "Pocet svetel s koronou: 0"));
+    for (const char* row : {"Vytvarim buffery pro modely...", "Vytvarim Vertex Buffer pro objekty.",
+                            "Vytvarim Index Buffer pro objekty", "Nahravam modely...",
+                            "Nahravam udaje o modelech v levelu..", "Nahravam ze souboru level22.dat"})
+        expected.push_back(Info(row));
+    expected.push_back(Error("Selhalo nahravani objektu."));
+    expected.push_back(Info("Loadmodels ok."));
+    expected.push_back(Info("Nahravam Skybox..."));
+    expected.push_back(Info("Skybox texture 0 nicht loaded. Vypinam skybox."));
     expected.push_back(Info(Indent + "Hudba byla vytvorena."));
     expected.push_back(Info(Indent + "Zvuk " + MusicFile("music2.wma") + " byl nahran (pres DirectShow)."));
     expected.push_back(Info("Inicializace hry OK."));
@@ -120,7 +128,8 @@ TEST_F(GameAudio, ALevelStartLoadsTheSoundsAndStartsTheLevelTrack)
     Music* track = a.music;
     size_t before = LogRows().size();
     ASSERT_TRUE(game->InitLevel());
-    EXPECT_EQ(LogRows().size(), before + 3 + 12);    // the effects, with no files here, are tried again
+    EXPECT_EQ(LogRows().size(), before + 5 + 12);    // with the sky box's two; the effects, with no files
+                                                     // here, are tried again
     EXPECT_EQ(a.music, track);
 }
 

@@ -666,6 +666,9 @@ TEST(Console, ACheatKeepsTheBestScoreOutOfTheScoreTable)
         rig.Passes(60);
         EXPECT_EQ(g.stage, 2);
         EXPECT_EQ(g.mode, 0);
+        // The last exit opens once half the stage's enemies are down: here all of them are.
+        for (int i = 0; i < g.objects.objectCount; ++i)
+            if (g.objects.models[g.objects.objects[i].model].nepritel) g.objects.objects[i].life = 0;
         g.ConsoleCommand("boltrack");
         if (!cheat) g.cheatUsed = false;             // the same road, as if no command had been a cheat
         rig.Passes(60);

@@ -8,6 +8,7 @@
 #include "game/core/Settings.h"
 #include "game/core/Timing.h"
 #include "platform/system/ManualClock.h"
+#include "tests/core/LogRows.h"
 #include "tests/core/TestDir.h"
 
 namespace {
@@ -234,6 +235,33 @@ TEST(SettingsSave, WritesTheRecordAndFourZeroBytes)
     int others = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path)) others += e.path().filename() != "setup.dat";
     EXPECT_EQ(others, 0);                            // no temporary file is left behind
+}
+
+TEST_F(SettingsStart, AFileOfAnotherLetterCaseIsReadAndSavedInPlace)
+{
+    Settings stored = SettingsDefaults();
+    stored.width = 640;
+    WriteWholeFile("SETUP.DAT", RecordBytes(stored) + std::string(4, '\1'));
+    EXPECT_TRUE(LoadSettingsAtStart(&system, &read, &runs));
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(read.width, 640);
+    read.width = 800;
+    ASSERT_TRUE(SaveSettings(read));
+    EXPECT_EQ(ReadWholeFile("SETUP.DAT"), RecordBytes(read) + std::string(4, '\0'));
+    EXPECT_FALSE(FileThere("setup.dat"));
+}
+
+TEST_F(SettingsLog, AFailedSaveIsAWarningRow)
+{
+    gSettings.logging = 1;
+    LogStart();
+    std::filesystem::create_directory("setup.dat");  // nothing can be renamed over a folder
+    EXPECT_FALSE(SaveSettings(gSettings));
+    EXPECT_EQ(LogRows(), std::vector<std::string>{"Warning: Soubor setup.dat nelze zapsat, nastaveni se neulozi."});
+    int others = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path)) others += e.path().filename() != "setup.dat" &&
+                                                                             e.path().filename() != "gamelog.html";
+    EXPECT_EQ(others, 0);
 }
 
 TEST(SettingsSave, TheSmallScreenIsStoredAsItsOwnSizeInsideALayoutScope)

@@ -14,6 +14,7 @@
 #include "platform/window/SdlWindow.h"
 #include "tests/device/CapsRows.h"
 #include "tests/shell/TestPlatform.h"
+#include "tests/objects/ObjectRows.h"
 #include "tests/ui/MenuRows.h"
 
 namespace {
@@ -133,6 +134,7 @@ TEST_F(GlStartTest, AWholeStartUpAndShutDownInARealWindow)
     for (const std::string& r : MenuInitRowsWithoutArchives(800, 600)) expected.push_back(r);
     expected.push_back("Zaciname GameLoop.");
     expected.push_back("Ukonceni programu - uklidime po sobe...");
+    for (const std::string& r : ObjectReleaseRows()) expected.push_back(r);
     expected.push_back("Uvolnuju efekty...");
     expected.push_back("Uvolneni efektu OK.");
     for (const std::string& r : PanelShutDownRows()) expected.push_back(r);

@@ -161,7 +161,9 @@ TEST_F(ConsoleWalk, CommandsTypedInPlayShowTheirEffectsAndTheCheatKeepsTheScoreO
     }
     EXPECT_TRUE(counted) << "the score did not reach 0?000";
 
-    // To stage 1's exit: the next stage loads.
+    // To stage 1's exit: the next stage loads. Without the meshes no enemy stands between the
+    // player and the exits, nor walks into the player and pushes him off the way.
+    Enter("mesh off");
     Enter("boltrack");
     EXPECT_TRUE(WaitFor("New stage loaded.", 10)) << "boltrack did not reach the exit";
     Wait(700);
@@ -180,8 +182,6 @@ TEST_F(ConsoleWalk, CommandsTypedInPlayShowTheirEffectsAndTheCheatKeepsTheScoreO
     auto bright = [](const uint8_t* c) { return c[0] + c[1] + c[2] > 150; };
 
     // Closed again: the oldest line leaves the black band above the picture, the prompt goes.
-    // Without the meshes no enemy stands between the player and the exit.
-    Enter("mesh off");
     Grave();
     Step("08_closed");
     const Picture closed = last;

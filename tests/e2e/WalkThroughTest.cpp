@@ -1,8 +1,10 @@
 // The real torv on the demo campaign, played through X as a person would: the intro skipped,
-// New Game, Normal, level 1, the shop's play item, both stages walked to their exits, the level
-// summary, the level selection and Quit. A screenshot at each step (PNGs beside the test).
+// New Game, Normal, level 1, the shop's play item, both stages walked to their exits under the
+// soldiers' fire, where the last one stays shut until half of the enemies are down, the in-game
+// menu and Quit. A screenshot at each step (PNGs beside the test).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,27 @@ using e2e::Wait;
 class WalkThrough : public e2e::Session {
 protected:
     WalkThrough() : Session("walkthrough") {}
+
+    // The red hit flash covers the whole window, the black bars too: a bar pixel gone dark red.
+    bool RedFlash() const
+    {
+        const uint8_t* p = last.At(20, 30);
+        return p[0] >= 20 && p[1] < 8 && p[2] < 8;
+    }
+    // Lit pixels in the black bar above the 16:9 picture, where the message line is written.
+    int TopBarLit() const
+    {
+        int lit = 0;
+        for (int y = 4; y < 52 && y < last.height; ++y)
+            for (int x = 80; x < last.width - 80; ++x) {
+                const uint8_t* p = last.At(x, y);
+                lit += p[0] > 90 && p[1] > 90 && p[2] > 90;
+            }
+        return lit;
+    }
 };
 
-TEST_F(WalkThrough, FromTheIntroThroughLevelOneToQuit)
+TEST_F(WalkThrough, FromTheIntroThroughLevelOneToItsShutExitAndQuit)
 {
     ASSERT_TRUE(torv.Start(std::string(TORV_BINARY_DIR) + "/game/torv", dir.string()));
     Wait(800);
@@ -61,16 +81,28 @@ TEST_F(WalkThrough, FromTheIntroThroughLevelOneToQuit)
     const bool stage2 = WaitFor("New stage loaded.", 15);
     Wait(300);
     Step("08_stage2");
-    Wait(stage2 ? 6000 : 0);                         // about 2600 units to the last exit
-    torv.KeyUp("w");
     EXPECT_TRUE(stage2) << "stage 1's exit was not reached";
-    Wait(1500);
-    EXPECT_GT(Step("09_level_complete"), 2000);       // texts on black
+    EXPECT_EQ(TopBarLit(), 0) << "a message at the start of stage 2";
 
-    torv.Key("space");                               // the summary gives way to the level selection
-    Wait(1500);
-    EXPECT_GT(Step("10_level_select_again"), 20000);
-    torv.Key("Escape");                              // back to the main menu
+    // On to the last exit, about 2600 units, past soldiers that turn and fire (a picture of the
+    // red flash is kept when one is caught). The exit stays shut while fewer than half of the stage's
+    // enemies are down: "Kill at least 50% of enemies!" blinks in the top bar, the level goes on.
+    bool shut = false, flashed = false;
+    for (int i = 0; i < 80 && stage2 && !shut; ++i) {
+        const std::string name = "09_to_exit_" + std::to_string(i % 10);
+        Step(name.c_str());
+        if (RedFlash() && !flashed) {
+            flashed = true;
+            Step("09_hit_flash");
+        }
+        shut = TopBarLit() > 300;
+        if (!shut) Wait(60);
+    }
+    torv.KeyUp("w");
+    EXPECT_TRUE(shut) << "no message in the top bar at the last exit";
+    EXPECT_GT(Step("10_still_playing"), 50000);      // the level, not the summary
+
+    torv.Key("Escape");                              // the in-game menu
     Wait(1500);
     Step("11_main_menu");
     torv.Point(150, 420);                            // "Quit"
@@ -83,12 +115,6 @@ TEST_F(WalkThrough, FromTheIntroThroughLevelOneToQuit)
     EXPECT_TRUE(Logged("A to je konec."));
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back(), "Hotovo. Good bye!");
-    // The level result went into the score table: Normal, level 1, and level 2 opened.
-    std::string scores = Slurp(dir / "data" / "scores.dat");
-    ASSERT_EQ(scores.size(), 123u);
-    const uint16_t best = static_cast<uint8_t>(scores[20]) | static_cast<uint8_t>(scores[21]) << 8;
-    EXPECT_GT(best, 200 + 2 * 100);                  // at least the level bonus and the health
-    EXPECT_EQ(static_cast<uint8_t>(scores[61]), 2);  // Normal's best level
 }
 
 TEST_F(WalkThrough, ClosingTheWindowEndsTheGameCleanly)

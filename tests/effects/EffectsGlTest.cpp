@@ -167,6 +167,7 @@ TEST_F(EffectsGl, APistolShotsBurstFliesAheadOfTheMuzzleAndOnlyBrightens)
 {
     Game& g = *gGame;
     g.currentWeapon = 0;
+    g.weapons[0].efektstopa = -1;                    // the muzzle burst alone, without the mark on the wall ahead
     Frame(17, true);                                 // the click
     ASSERT_EQ(g.fireTimer, 1);
     for (int i = 0; i < 5; ++i) Frame(17, false);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -77,6 +78,90 @@ TEST(WmaWriter, DecodingStopsAtTheLongestTrack)
     ASSERT_EQ(music::DecodeMedia(path, 22050, &cut, 1), Result::Ok);
     EXPECT_EQ(cut.size(), size_t(22050 * 2));            // one second of stereo frames
     EXPECT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin()));
+}
+
+TEST(MediaBytes, DecodeAsTheFileDoesWithinTheirBounds)
+{
+    const char* path = "memory_two_seconds.wma";
+    const auto pcm = Tone(2 * 22050, 1, 22050, 300, 0.3);
+    ASSERT_TRUE(music::WriteWma(path, pcm.data(), 2 * 22050, 1, 22050));
+    std::vector<int16_t> fromFile, fromBytes;
+    ASSERT_EQ(music::DecodeMedia(path, 22050, &fromFile), Result::Ok);
+    const std::string bytes = musictest::ReadAll(path);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    ASSERT_EQ(music::DecodeMediaBytes(data, bytes.size(), 22050, &fromBytes, 60, 0), Result::Ok);
+    EXPECT_EQ(fromBytes, fromFile);
+
+    ASSERT_EQ(music::DecodeMediaBytes(data, bytes.size(), 22050, &fromBytes, 1, 0), Result::Ok);
+    EXPECT_EQ(fromBytes.size(), size_t(22050 * 2));      // one second, as the file would give
+    // Cut short, a damaged tail or no music at all: what the file path would answer.
+    ASSERT_EQ(music::DecodeMediaBytes(data, bytes.size() / 2, 22050, &fromBytes, 60, 0), Result::Ok);
+    EXPECT_LT(fromBytes.size(), fromFile.size());
+    EXPECT_TRUE(std::equal(fromBytes.begin(), fromBytes.begin() + 22050 / 2, fromFile.begin()));
+    const uint8_t words[] = "this is not music at all, just words in memory";
+    EXPECT_EQ(music::DecodeMediaBytes(words, sizeof words, 22050, &fromBytes, 60, 0), Result::UnknownFileType);
+    EXPECT_EQ(music::DecodeMediaBytes(data, 0, 22050, &fromBytes, 60, 0), Result::NotFound);
+}
+
+// A 16-bit stereo WAV of 1024 frames at any sample rate.
+std::vector<uint8_t> Wav(uint32_t rate)
+{
+    std::vector<uint8_t> w = {'R', 'I', 'F', 'F', 36, 16, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                              1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a', 0, 16, 0, 0};
+    const uint32_t bytesPerSecond = rate * 4;
+    for (int i = 0; i < 4; ++i) {
+        w[24 + i] = uint8_t(rate >> (8 * i));
+        w[28 + i] = uint8_t(bytesPerSecond >> (8 * i));
+    }
+    for (int i = 0; i < 4096; ++i) w.push_back(uint8_t(i * 7));
+    return w;
+}
+
+TEST(MediaBytes, ATrackAtAnUnheardOfRateIsRefusedAtOnce)
+{
+    const struct { uint32_t rate; Result want; } cases[] = {
+        {8000, Result::Ok}, {384000, Result::Ok}, {999, Result::UnsupportedStream},
+        {384001, Result::UnsupportedStream}, {0x22320000, Result::UnsupportedStream},   // 574 MHz: seconds of filters
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> wav = Wav(c.rate);
+        std::vector<int16_t> pcm;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(music::DecodeMediaBytes(wav.data(), wav.size(), 22050, &pcm, 60, 0), c.want) << c.rate;
+        ASSERT_TRUE(musictest::WriteBytes("memory_rate.wav", wav.data(), wav.size()));
+        EXPECT_EQ(music::DecodeMedia("memory_rate.wav", 22050, &pcm), c.want) << c.rate;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.rate;
+    }
+}
+
+// A damaged stream that turns from stereo to mono midway: the frames the resampler was not made
+// for are skipped, the rest decodes.
+TEST(MediaBytes, FramesOfAnotherLayoutAreSkipped)
+{
+    const std::string path = TORV_SOURCE_DIR "/fuzz/audio/corpus/music/channels_change.asf";
+    const std::string bytes = musictest::ReadAll(path);
+    ASSERT_FALSE(bytes.empty());
+    std::vector<int16_t> fromBytes, fromFile;
+    EXPECT_EQ(music::DecodeMediaBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 22050, &fromBytes,
+                                      2, 0), Result::Ok);
+    EXPECT_EQ(music::DecodeMedia(path, 22050, &fromFile, 2), Result::Ok);
+    EXPECT_EQ(fromBytes, fromFile);
+    EXPECT_FALSE(fromBytes.empty());
+}
+
+TEST(MediaBytes, DecodingStopsWhenItsTimeIsUp)
+{
+    const char* path = "memory_long.wma";
+    const auto pcm = Tone(30 * 8000, 1, 8000, 300, 0.3);
+    ASSERT_TRUE(music::WriteWma(path, pcm.data(), pcm.size(), 1, 8000));
+    const std::string bytes = musictest::ReadAll(path);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::vector<int16_t> whole, cut;
+    ASSERT_EQ(music::DecodeMediaBytes(data, bytes.size(), 8000, &whole, 60, 0), Result::Ok);
+    EXPECT_GE(whole.size(), size_t(30 * 8000 * 2));
+    const Result r = music::DecodeMediaBytes(data, bytes.size(), 8000, &cut, 60, 1);
+    EXPECT_TRUE(r == Result::Ok || r == Result::InvalidFileFormat || r == Result::UnknownFileType) << int(r);
+    EXPECT_LT(cut.size(), whole.size());
 }
 
 TEST(WmaWriter, RefusesWhatItCannotEncode)

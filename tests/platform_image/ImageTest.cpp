@@ -3,9 +3,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <vector>
 #include "platform/gfx/recorder/Recorder.h"
 #include "platform/image/Image.h"
+#include "tests/core/KillHarness.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -337,6 +339,37 @@ TEST(Image, SurfaceSavesAsBottomUpBmp)
     EXPECT_EQ(back[0], 0xFFFF0000u);
     EXPECT_EQ(back[4], 0xFFFFFFFFu);
     image::FreeArgb(back);
+    std::remove(path);
+}
+
+// A screenshot killed while it is written leaves no picture or a whole one, never a torn file.
+TEST(Image, AKilledSaveLeavesNoTornPicture)
+{
+    Dev dev;
+    Surface* s = nullptr;
+    ASSERT_EQ(dev.device->CreateImageSurface(640, 480, Format::A8R8G8B8, &s), Result::Ok);
+    LockedRect r;
+    s->LockRect(&r, 0);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.bits) + y * r.pitch)[x] = 0xFF000000u | (x * 977 + y);
+    s->UnlockRect();
+    const char* path = "shot_killed.bmp";
+    ASSERT_EQ(image::SaveSurfaceToBmp(path, s), Result::Ok);
+    std::ifstream in(path, std::ios::binary);
+    const Bytes whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(whole.size(), 54u + 640 * 3 * 480);
+
+    std::mt19937 random(3);
+    for (int k = 0; k < 40; ++k) {
+        std::remove(path);
+        ASSERT_TRUE(KillWhileSaving([&](unsigned) { image::SaveSurfaceToBmp(path, s); }, random, 20000));
+        std::ifstream again(path, std::ios::binary);
+        const Bytes now((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(!again.is_open() || now == whole) << "kill " << k << ": " << now.size() << " bytes";
+    }
+    ASSERT_EQ(image::SaveSurfaceToBmp(path, s), Result::Ok);   // sweeps what the last kill left
+    s->Release();
     std::remove(path);
 }
 

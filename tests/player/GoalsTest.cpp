@@ -54,6 +54,22 @@ TEST_F(Goals, TheExitOpensWithin273UnitsOfTheGoalNotAt274)
     }
 }
 
+TEST_F(Goals, AStageWhoseMapDidNotLoadIsNotLeftByItsGoal)
+{
+    StartStage(1);
+    game->LoadCurrentMap();                          // no maps/11map.dat: the failed load keeps its zero goal
+    ASSERT_FALSE(game->levelMap->ready);
+    ASSERT_TRUE(h.WriteFile("maps/12bsp.dat", std::string("any")));
+    for (int stage : {1, 2}) {                       // a next stage or the last one
+        game->stage = stage;
+        Place(0, 0, 0);
+        game->StageExitTest();
+        EXPECT_EQ(game->mode, 0) << stage;
+        EXPECT_EQ(game->nextMode, 0) << stage;
+        EXPECT_EQ(game->modeTimer, 1234) << stage;
+    }
+}
+
 TEST_F(Goals, ANextStageFileLeadsToTheStageChangeKeepingThePosition)
 {
     StartStage(1);

@@ -29,6 +29,10 @@ TEST_F(LevelWalk, LevelOneIsWalkedThroughBothStagesToItsEnd)
     g.InitLevel();
     ASSERT_NE(g.levelMap, nullptr);
     ASSERT_TRUE(g.levelMap->ready);
+    // The fighting is the enemies' tests' business: here every enemy is down before the walk, so
+    // none stands in the way and the last exit opens.
+    for (int i = 0; i < g.objects.objectCount; ++i)
+        if (g.objects.models[g.objects.objects[i].model].nepritel) g.objects.objects[i].life = 0;
     g.mode = 0;
     g.nextMode = 0;
     g.yaw = std::acos(-1.0) / 2;                     // facing +x, the way through the level

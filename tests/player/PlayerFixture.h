@@ -153,6 +153,7 @@ protected:
             game->levelMap->start[i] = start[i];
             game->levelMap->goal[i] = goal[i];
         }
+        game->levelMap->ready = true;                // as a whole load leaves it
     }
 
     void Place(double x, double y, double z)

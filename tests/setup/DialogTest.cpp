@@ -1,6 +1,7 @@
 // The setup dialog's logic without a display: handlers, presets, the mapping and setup.dat.
 #include "setup/Dialog.h"
 #include "setup/Picture.h"
+#include "tests/core/KillHarness.h"
 #include "tests/setup/Files.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +427,16 @@ TEST_F(SetupDialog, WritesAtomicallyAndLeavesNoTemporaryFile)
     Bytes longer = GameFile();
     longer.resize(100, 0xEE);                       // longer than a record: replaced whole
     Write(longer);
+    Open().UserClick(RadioButton4);
+    EXPECT_EQ(Ok(), kNizke);
+    EXPECT_EQ(Folder(), std::vector<std::string>{"setup.dat"});
+}
+
+TEST_F(SetupDialog, OkSweepsTheTemporariesOfKilledSaves)
+{
+    const std::string gone = std::to_string(EndedPid());
+    for (const std::string& leftover : {"setup.dat.tmp" + gone, "setup.dat.tmp" + gone + "_3"})
+        std::ofstream(dir_ / leftover) << "torn";
     Open().UserClick(RadioButton4);
     EXPECT_EQ(Ok(), kNizke);
     EXPECT_EQ(Folder(), std::vector<std::string>{"setup.dat"});

@@ -9,6 +9,7 @@
 #include "game/shell/Game.h"
 #include "game/shell/WinMain.h"
 #include "tests/device/CapsRows.h"
+#include "tests/objects/ObjectRows.h"
 #include "tests/shell/TestPlatform.h"
 #include "tests/ui/MenuRows.h"
 
@@ -86,8 +87,8 @@ TEST_F(ShellTest, AWholeStartUpAndShutDownOnTheRecordingDevice)
     Settings shown = QuietSettings();
     EXPECT_EQ(LogRows(), Join({SummaryRows(shown), {"Inicializace..."}, Direct3DRows(tp.graphics.config), InputInitRows,
                                MenuInitRowsWithoutArchives(1024, 768), {"Zaciname GameLoop."},
-                               {"Ukonceni programu - uklidime po sobe...", "Uvolnuju efekty...", "Uvolneni efektu OK."},
-                               PanelShutDownRows(),
+                               {"Ukonceni programu - uklidime po sobe..."}, ObjectReleaseRows(),
+                               {"Uvolnuju efekty...", "Uvolneni efektu OK."}, PanelShutDownRows(),
                                {"Fuckovani mysky...",
                                 "Fuckovani klavesnice...", "DirectInput uvolnen.", "Hotovo. Good bye!"}}));
     EXPECT_EQ(tp.window.ClassName(), "Torv");
@@ -115,6 +116,22 @@ TEST_F(ShellTest, WithoutDirect3DTheProgramShutsDownAndEndsWithZero)
     EXPECT_EQ(tp.input.Record(input::DeviceKind::Keyboard).created, 0u);
 }
 
+TEST_F(ShellTest, WithoutAWindowTheProgramFailsWithAnErrorRow)
+{
+    Settings s = QuietSettings();
+    s.width = 0x7FFF0000;                            // what a damaged setup.dat may ask for
+    s.height = 0x7FFF0000;
+    WriteSetupDat(s);
+    tp.window.refuseCreate = true;
+    EXPECT_EQ(WinMain(tp.Bundle()), 1);
+    EXPECT_EQ(LogRows(), Join({SummaryRows(s),
+                               {"Error: Nepodarilo se vytvorit okno (2147418112 x 2147418112).",
+                                "Ukonceni programu - uklidime po sobe...", "Uvolnuju efekty...", "Uvolneni efektu OK.",
+                                "Hotovo. Good bye!"}}));
+    EXPECT_EQ(tp.graphics.LastDevice(), nullptr);
+    EXPECT_EQ(tp.input.Record(input::DeviceKind::Keyboard).created, 0u);
+}
+
 TEST_F(ShellTest, WithoutInputTheProgramShutsDown)
 {
     WriteSetupDat(QuietSettings());
@@ -122,10 +139,10 @@ TEST_F(ShellTest, WithoutInputTheProgramShutsDown)
     p.input = nullptr;
     EXPECT_EQ(WinMain(p), 0);
     Rows rows = LogRows();
-    Rows tail(rows.end() - 7, rows.end());
-    EXPECT_EQ(tail, (Rows{"Inicializace Direct3D probehla uspesne.", "Inicializace DirectInput:",
-                          "Nepodarilo s inicializovat DirectInput.", "Ukonceni programu - uklidime po sobe...",
-                          "Uvolnuju efekty...", "Uvolneni efektu OK.", "Hotovo. Good bye!"}));
+    Rows tail(rows.end() - 11, rows.end());
+    EXPECT_EQ(tail, Join({{"Inicializace Direct3D probehla uspesne.", "Inicializace DirectInput:",
+                           "Nepodarilo s inicializovat DirectInput.", "Ukonceni programu - uklidime po sobe..."},
+                          ObjectReleaseRows(), {"Uvolnuju efekty...", "Uvolneni efektu OK.", "Hotovo. Good bye!"}}));
 }
 
 TEST_F(ShellTest, SoundStartsAfterTheDeviceAndIsReleasedAtShutDown)
@@ -312,7 +329,12 @@ TEST_F(LevelTest, InitLevelRowsAndResets)
                                N + "Plnim staticky index buffer...", N + "Nahravam texturu...",
                                "Error: Nenalezeny particly.", "Inicializace svetel...",
                                "Warning: " + N + "Soubor maps\\11lights.dat chybi, stage nema zadna svetla.",
-                               N + "Pocet svetel s koronou: 0", "Inicializace hry OK."}));
+                               N + "Pocet svetel s koronou: 0", "Vytvarim buffery pro modely...",
+                               "Vytvarim Vertex Buffer pro objekty.", "Vytvarim Index Buffer pro objekty",
+                               "Nahravam modely...", "Nahravam udaje o modelech v levelu..",
+                               "Nahravam ze souboru level21.dat", "Error: Selhalo nahravani objektu.",
+                               "Error: Nepodarilo se zapsat soubor data\\save.dat.", "Nahravam Skybox...",
+                               "Skybox texture 0 nicht loaded. Vypinam skybox.", "Inicializace hry OK."}));
     EXPECT_EQ(g.health, 100);
     EXPECT_EQ(g.displayedHealth, 100);
     EXPECT_EQ(g.modeTimer, 0);
@@ -330,15 +352,15 @@ TEST_F(LevelTest, TheSmallScreenKeepsItsBackBufferDuringTheLevelStartUp)
     Start(s);
     EXPECT_TRUE(gGame->InitLevel());
     auto viewports = Calls(gfx::CallKind::SetViewport);
-    ASSERT_EQ(viewports.size(), 10u);                // the panel, map, sounds, effects and lights steps
+    ASSERT_EQ(viewports.size(), 14u);                // the panel, map, sounds, effects, lights, meshes and sky box steps
     EXPECT_EQ(viewports[0].args[2], 320u);           // the full-screen clear covers the real back buffer
     EXPECT_EQ(viewports[0].args[3], 240u);
     EXPECT_EQ(viewports[1].args[1], 30u);            // and the letterbox is the layout's quarter
     EXPECT_EQ(viewports[1].args[3], 180u);
     EXPECT_EQ(gSettings.width, 320);
     EXPECT_EQ(gSettings.height, 240);
-    EXPECT_EQ(std::string(gGame->loadingText), "Loading Game......");
-    EXPECT_EQ(std::string(gGame->loadingCaption), "Lights");
+    EXPECT_EQ(std::string(gGame->loadingText), "Loading Game........");
+    EXPECT_EQ(std::string(gGame->loadingCaption), "Skybox");
 }
 
 TEST_F(LevelTest, TheLoadingScreen)

@@ -53,4 +53,24 @@ TEST(TorvProgram, StartsUpAndShutsDownCleanly)
     }
 }
 
+// A damaged setup.dat asks for a window no screen holds: the program says why and fails.
+TEST(TorvProgram, AWindowThatCannotBeMadeIsAFailure)
+{
+    TestPlatform tp;
+    const uint8_t damaged[48] = {0x00, 0x00, 0xFF, 0x7F, 0x00, 0x00, 0xFF, 0x7F, 0x01, 0xC3, 0x5A, 0x00, 0x9E, 0x11,
+                                 0x42, 0xE7, 0x00, 0x08, 0x33, 0xD0, 0x6C, 0x01, 0xB8, 0x27, 0x90, 0x4F, 0x12, 0xAA,
+                                 0x05, 0x61, 0xFE, 0x3C, 0x77, 0xFF, 0xFF, 0x09, 0xE2, 0x01, 0x58, 0x20, 0xC1, 0x0D,
+                                 0x00, 0x00, 0x93, 0x2B, 0x70, 0x16};   // logging (byte 37) Low, sound and music forbidden
+    WriteWholeFile("setup.dat", std::string(reinterpret_cast<const char*>(damaged), sizeof damaged));
+    std::string torv = std::string(TORV_BINARY_DIR) + "/game/torv";
+    const char* argv[] = {torv.c_str(), nullptr};
+    EXPECT_EQ(sys::RealSystem()->RunAndWait(torv.c_str(), argv), 1);
+    std::vector<std::string> rows = LogRows();
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(rows.end() - 5, rows.end()),
+              (std::vector<std::string>{"Error: Nepodarilo se vytvorit okno (2147418112 x 2147418112).",
+                                        "Ukonceni programu - uklidime po sobe...", "Uvolnuju efekty...",
+                                        "Uvolneni efektu OK.", "Hotovo. Good bye!"}));
+}
+
 } // namespace

@@ -1,8 +1,11 @@
 // Byte layouts of every writer in tools/formats, and round trips through the readers beside them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 
+#include "tests/core/KillHarness.h"
 #include "tools/formats/Media.h"
 #include "tools/formats/Model.h"
 #include "tools/formats/Pak.h"
@@ -519,4 +522,36 @@ TEST(Images, EveryWriterDecodes) {
     Bytes again;
     WriteJpeg(img, 95, &again);
     EXPECT_EQ(again, jpg);
+}
+
+// Two tools writing the same file at once: a reader sees one whole file or the other, never a mix.
+TEST(Files, TwoWritersAtOnceNeverTearAReader) {
+    char name[] = "/tmp/torv-formats-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string path = std::string(name) + "/shared.pak";
+    const Bytes contents[2] = {Bytes(4096, 'a'), Bytes(6000, 'b')};
+    ASSERT_TRUE(WriteFileAtomic(path, contents[0]));
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            for (;;) WriteFileAtomic(path, contents[w]);
+        }
+    }
+    int reads = 0, torn = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end) {
+        Bytes now;
+        ASSERT_TRUE(ReadFile(path, &now));
+        torn += now != contents[0] && now != contents[1];
+        ++reads;
+    }
+    for (pid_t w : writers) {
+        kill(w, SIGKILL);
+        waitpid(w, nullptr, 0);
+    }
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_GT(reads, 100);
+    std::filesystem::remove_all(name);
 }

@@ -471,9 +471,21 @@ TEST(Options, TextureDetailsReloadTheLoadedMapsTextures)
 
     // a map file that went away leaves the textures as they were and says so
     std::filesystem::remove(rig.h.Path("maps/23map.dat"));
+    const size_t mark = LogRows().size();
     rig.ClickAt(100, OptionRow(4));
     EXPECT_EQ(gSettings.textures, 1);
-    EXPECT_EQ(LogRows().back(), "Error: Chyba - nelze otevrit soubor maps\\23map.dat.");
+    std::vector<std::string> rows = LogRows();
+    ASSERT_GE(rows.size(), mark + 2);                // then the models (and the sky box) follow
+    EXPECT_EQ(rows[mark], "Error: Chyba - nelze otevrit soubor maps\\23map.dat.");
+    EXPECT_EQ(rows[mark + 1], "Prehravam modely...");
+
+    // Object Details reloads the models of the loaded game, and only them.
+    const size_t before = LogRows().size();
+    rig.ClickAt(100, OptionRow(5));
+    EXPECT_EQ(gSettings.models, 1);
+    rows = LogRows();
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + long(before), rows.end()),
+              std::vector<std::string>{"Prehravam modely..."});
     EXPECT_EQ(sizes(), (std::vector<uint32_t>{16, 8, 4, 32}));
 }
 

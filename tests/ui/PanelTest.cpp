@@ -182,6 +182,23 @@ TEST(PanelEngine, BadPicturesAndGlyphFilesAreLoggedAndBounded)
     EXPECT_EQ((std::vector<int>{p.glyphHeight, p.left['A'], p.right['A'], p.top['B']}), (std::vector<int>{14, 0, 256, 256}));
 }
 
+// The stored height is one more than the cell height; the extremes of a 32-bit field clamp too.
+TEST(PanelEngine, GlyphHeightExtremesClamp)
+{
+    const struct { int32_t stored; int height; int clamped; } cases[] = {
+        {INT32_MIN, 0, 1}, {-5, 0, 1}, {0, 0, 1}, {1, 0, 0}, {15, 14, 0}, {257, 256, 0}, {INT32_MAX, 256, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> file(GlyphFileBytes, 0);
+        std::memcpy(file.data(), &c.stored, sizeof c.stored);
+        Panel font;
+        int clamped = -1;
+        ASSERT_TRUE(ReadGlyphTables(file.data(), uint32_t(file.size()), &font, &clamped));
+        EXPECT_EQ(font.glyphHeight, c.height) << c.stored;
+        EXPECT_EQ(clamped, c.clamped) << c.stored;
+    }
+}
+
 // Text quads as the buffer holds them after one DrawText.
 std::vector<PanelVertex> TextVertices(EngineRig& rig, size_t n)
 {

@@ -71,7 +71,7 @@ TEST_F(GameWorldTest, StepMapLoadsStageOneAndLowersTheStartToTheFloor)
     EXPECT_LT(scene, done);
     EXPECT_LT(done, ok);
     EXPECT_LT(ok, rows.size());
-    EXPECT_EQ(std::string(gGame->loadingCaption), "Lights");   // the last step after the map
+    EXPECT_EQ(std::string(gGame->loadingCaption), "Skybox");   // the last step after the map
 
     // A second start-up (a restart) keeps the map.
     ASSERT_TRUE(gGame->InitLevel());

@@ -53,8 +53,10 @@ void BoxGeometry(const Part& b, std::vector<Vec>* pos, std::vector<std::array<fl
     }
 }
 
-// One model from boxes; each phase moves parts by its pose (vertices keep their order).
-fmt::ModelFile FromParts(const std::vector<Part>& parts, const std::vector<Pose>& poses, float scale) {
+// One model from boxes; each phase moves parts by its pose (vertices keep their order). The width
+// (x and z) scales by width, or like the height when width is 0.
+fmt::ModelFile FromParts(const std::vector<Part>& parts, const std::vector<Pose>& poses, float scale, float width = 0) {
+    if (width == 0) width = scale;
     fmt::ModelFile m;
     std::vector<std::vector<Vec>> rest(parts.size());
     std::vector<std::array<float, 2>> uv;
@@ -71,7 +73,7 @@ fmt::ModelFile FromParts(const std::vector<Part>& parts, const std::vector<Pose>
                 p = Swing(p, parts[i].pivot, pose.angle[i]);
                 p.x += pose.shift[i].x; p.y += pose.shift[i].y; p.z += pose.shift[i].z;
                 p = Swing(p, {0, 12, 0}, pose.body);
-                phase.push_back(fmt::ToModelVertex(p.x * scale, std::max(0.0f, p.y * scale), p.z * scale, uv[k][0], uv[k][1]));
+                phase.push_back(fmt::ToModelVertex(p.x * width, std::max(0.0f, p.y * scale), p.z * width, uv[k][0], uv[k][1]));
                 ++k;
             }
         m.phases.push_back(std::move(phase));
@@ -80,7 +82,7 @@ fmt::ModelFile FromParts(const std::vector<Part>& parts, const std::vector<Pose>
 }
 
 // Humanoid: legs, torso, head, arms, gun. Phases: 0 stand, 1-2 walk, 3 aim, 4 falling, 5 dead.
-fmt::ModelFile Humanoid(float scale, float bulk) {
+fmt::ModelFile Humanoid(float scale, float bulk, float width = 0) {
     float w = 12 * bulk;
     std::vector<Part> p = {
         {{-6, 0, 2}, {6, 50, w}, 0.50f, 0.25f, 0.75f, 1.0f, {0, 50, 0}},                 // left leg
@@ -107,7 +109,7 @@ fmt::ModelFile Humanoid(float scale, float bulk) {
         pose({0.3f, 0.2f, 0, 0.2f, 1.0f, 1.2f, 1.2f}, -0.7f),
         pose({0.1f, 0.2f, 0, 0.3f, 1.4f, 1.4f, 1.4f}, -1.5f),
     };
-    return FromParts(p, poses, scale);
+    return FromParts(p, poses, scale, width);
 }
 
 fmt::ModelFile Block(Vec lo, Vec hi) {
@@ -199,7 +201,10 @@ bool MakeModels(Output* out, std::string* error) {
     AddModel(out, 6, Gem(), error, &ok);                                       // score gem
     AddModel(out, 7, Barrel(), error, &ok);                                    // explosive barrel
     AddModel(out, 8, Block({-96, 0, -8}, {96, 224, 8}), error, &ok);          // door across a corridor along z
-    AddModel(out, 15, Humanoid(2.2f, 1.6f), error, &ok);          // the boss
+    // The boss is tall but no wider than the heavy: a fireball starts 50 units from the middle
+    // towards the player and must be outside the thrower's box (half-width about 31), or it is
+    // stopped where it starts.
+    AddModel(out, 15, Humanoid(2.2f, 1.4f, 1.2f), error, &ok);
     if (!ok) return false;
 
     const float khaki[3] = {120, 130, 80}, skin[3] = {210, 170, 130}, navy[3] = {50, 60, 110};

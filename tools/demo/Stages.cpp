@@ -245,7 +245,9 @@ std::vector<LevelDef> Levels() {
         LevelDef L{7, {}, {{0, 2}, {2, 3}}, {1}, {{255, 120, 100}, 2}, 300, ""};
         L.rooms = {with(R(0, 0, 768, 768, 320, "wall_rust", "ceil_rock", "brick_grey"), 0, 0, false, true, false),
                    with(R(1152, -128, 896, 1024, 352, "hazard", "ceil_rock", "wall_rust"), 3, 0, true, false, true, true),
-                   with(R(2432, 0, 768, 768, 320, "floor_metal", "ceil_rock", "brick_grey"), 1, 1, true, true, false),
+                   // Wide enough that stage 1's exit opens outside the 300-unit box stage 2 puts
+                   // round its start at this room's entrance.
+                   with(R(2432, 0, 960, 768, 320, "floor_metal", "ceil_rock", "brick_grey"), 1, 1, true, true, false),
                    with(R(3584, -512, 1536, 1792, 640, "lava_rock", "ceil_rock", "wall_rust"), 2, 0, true, true, true)};
         out.push_back(L);
     }

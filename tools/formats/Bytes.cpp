@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/system/AtomicFile.h"
+
 
 namespace fmt {
 
@@ -44,15 +46,7 @@ bool ReadFile(const std::string& path, Bytes* out) {
 }
 
 bool WriteFileAtomic(const std::string& path, const Bytes& data) {
-    std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-    std::remove(tmp.c_str());
-    return false;
+    return sys::WriteFileReplacing(path, data.data(), data.size());
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& text) {

@@ -720,7 +720,14 @@ void GlDevice::ApplyStages()
     arrays_.valid = false;                           // the coordinate sets follow the stages' indices
 }
 
-void GlDevice::SetupArrays(GLuint buffer, const uint8_t* base, uint32_t stride)
+// A bound buffer takes byte offsets in place of pointers; they stay integers until the call, so no pointer
+// arithmetic ever runs on a null base.
+static const void* ArrayPointer(uintptr_t at)
+{
+    return reinterpret_cast<const void*>(at);
+}
+
+void GlDevice::SetupArrays(GLuint buffer, uintptr_t base, uint32_t stride)
 {
     uint32_t coord0 = state_.stageStates[0][static_cast<int>(TextureStageState::TexCoordIndex)];
     uint32_t coord1 = state_.stageStates[1][static_cast<int>(TextureStageState::TexCoordIndex)];
@@ -730,14 +737,14 @@ void GlDevice::SetupArrays(GLuint buffer, const uint8_t* base, uint32_t stride)
     arrays_ = Arrays{buffer, base, stride, fvf_, coord0, coord1, true};
     fn.BindBuffer(GL_ARRAY_BUFFER, buffer);
     GLsizei s = static_cast<GLsizei>(stride);
-    const uint8_t* p = base;
+    uintptr_t at = base;
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, s, p);
-    p += 12;
+    glVertexPointer(3, GL_FLOAT, s, ArrayPointer(at));
+    at += 12;
     if (fvf_ & Fvf::Diffuse) {
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, s, p);   // ARGB words are B, G, R, A bytes
-        p += 4;
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, s, ArrayPointer(at));   // ARGB words are B, G, R, A bytes
+        at += 4;
     } else {
         glDisableClientState(GL_COLOR_ARRAY);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -748,7 +755,7 @@ void GlDevice::SetupArrays(GLuint buffer, const uint8_t* base, uint32_t stride)
         fn.ClientActiveTexture(GL_TEXTURE0 + u);
         if (coords[u] < sets) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, s, p + coords[u] * 8);
+            glTexCoordPointer(2, GL_FLOAT, s, ArrayPointer(at + coords[u] * 8));
         } else {
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
@@ -1019,7 +1026,7 @@ Result GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_
     MakeCurrent();
     ApplyStages();
     NoteDepthWrites();
-    SetupArrays(vb->Name(), nullptr, stride_);
+    SetupArrays(vb->Name(), 0, stride_);
     glDrawArrays(PrimitiveMode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(n));
     return Result::Ok;
 }
@@ -1039,7 +1046,7 @@ Result GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uin
     ApplyStages();
     NoteDepthWrites();
     // The base vertex moves the array pointers, so indices stay relative to it as in the classic api.
-    SetupArrays(vb->Name(), reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(baseVertex_) * stride_), stride_);
+    SetupArrays(vb->Name(), static_cast<uintptr_t>(baseVertex_) * stride_, stride_);
     if (boundElements_ != ib->Name()) {
         fn.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->Name());
         boundElements_ = ib->Name();
@@ -1057,7 +1064,7 @@ Result GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, co
     MakeCurrent();
     ApplyStages();
     NoteDepthWrites();
-    SetupArrays(0, static_cast<const uint8_t*>(vertices), stride);
+    SetupArrays(0, reinterpret_cast<uintptr_t>(vertices), stride);
     glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(n));
     arrays_.valid = false;                           // user memory is gone after the call
     stream_ = nullptr;                               // as the classic api, stream 0 is unbound afterwards

@@ -82,7 +82,7 @@ private:
     void   ApplyViewport();
     void   ApplyTransforms();
     void   ApplyStages();
-    void   SetupArrays(GLuint buffer, const uint8_t* base, uint32_t stride);
+    void   SetupArrays(GLuint buffer, uintptr_t base, uint32_t stride);   // base: an address, or an offset into buffer
     Result CheckDraw() const;
     void   NoteDepthWrites();                        // a draw may write depth inside the viewport
     void   SetFullscreen(bool fullscreen);
@@ -118,9 +118,9 @@ private:
     GLuint   unitTexture_[MaxTextureStages] = {};
     bool     unitEnabled_[MaxTextureStages] = {};
     struct Arrays {
-        GLuint         buffer;
-        const uint8_t* base;
-        uint32_t       stride, fvf, coord0, coord1;
+        GLuint    buffer;
+        uintptr_t base;
+        uint32_t  stride, fvf, coord0, coord1;
         bool           valid;
     } arrays_ = {};
     GLuint boundElements_ = 0;

@@ -1,0 +1,140 @@
+// The sky box: six face pictures per level from the objects archive, drawn as a 100-unit cube
+// around the eye without depth testing, first in the scene, through the object buffers.
+#include <cstdio>
+#include <memory>
+
+#include "game/core/Log.h"
+#include "game/core/Pak.h"
+#include "game/core/Settings.h"
+#include "game/shell/Game.h"
+#include "platform/image/Image.h"
+
+namespace {
+
+struct SkyVertex {
+    float x, y, z, u, v;
+};
+
+// Per face four corners relative to the eye; the texture stops 0.01 short of the seams.
+const float SkyCorners[6][4][3] = {
+    {{-50, 62, -50}, {-50, 62, 50}, {50, 62, -50}, {50, 62, 50}},
+    {{-50, -38, -50}, {-50, 62, -50}, {50, -38, -50}, {50, 62, -50}},
+    {{50, -38, -50}, {50, 62, -50}, {50, -38, 50}, {50, 62, 50}},
+    {{50, -38, 50}, {50, 62, 50}, {-50, -38, 50}, {-50, 62, 50}},
+    {{-50, -38, 50}, {-50, 62, 50}, {-50, -38, -50}, {-50, 62, -50}},
+    {{50, -38, -50}, {50, -38, 50}, {-50, -38, -50}, {-50, -38, 50}},
+};
+const float SkyUv[4][2] = {{0.01f, 0.99f}, {0.01f, 0.01f}, {0.99f, 0.99f}, {0.99f, 0.01f}};
+
+uint32_t TS(gfx::TextureOp op) { return static_cast<uint32_t>(op); }
+
+} // namespace
+
+void ReleaseSkyboxFaces(ObjectSystem* objects)
+{
+    for (gfx::Texture*& face : objects->skyboxFace) {
+        if (face) face->Release();
+        face = nullptr;
+    }
+}
+
+bool Game::LoadSkybox()
+{
+    ObjectSystem& s = objects;
+    LogInfo("Nahravam Skybox...");
+    s.skyboxPresent = true;
+    ReleaseSkyboxFaces(&s);
+    if (!gSettings.skybox) return true;
+
+    FILE* pak = PakOpen("data\\objects.pak");
+    std::unique_ptr<uint8_t[]> buffer;
+    for (int f = 0; f < 6; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "skybox%d%d.jpg", level, f);
+        uint32_t size = pak ? PakFind(pak, name) : 0;
+        if (size == 0) {
+            std::snprintf(name, sizeof name, "skybox%d%d.bmp", level, f);
+            size = pak ? PakFind(pak, name) : 0;
+        }
+        if (size == 0) {
+            if (f == 0) {
+                LogInfo("Skybox texture %d nicht loaded. Vypinam skybox.", 0);
+                s.skyboxPresent = false;
+                PakClose(pak);
+                return false;
+            }
+            LogInfo("Skybox texture %d nicht loaded.", f);
+            continue;
+        }
+        if (!buffer) buffer.reset(new uint8_t[SkyboxFaceBytes]);
+        image::ImageInfo info = {};
+        // A picture past the read buffer is refused like one that cannot be read.
+        const bool read = size <= SkyboxFaceBytes && std::fread(buffer.get(), 1, size, pak) == size;
+        if (!read || gfx::Failed(image::GetImageInfoFromMemory(buffer.get(), size, &info))) {
+            LogError("Nedostal jsem info o souboru %s", name);
+            LogInfo("Skybox texture %d nicht loaded.", f);
+            continue;
+        }
+        uint32_t w = info.width, h = info.height;
+        ReduceTextureSize(gSettings.textures, &w, &h);
+        gfx::Texture* texture = nullptr;
+        if (gfx::Failed(image::CreateTextureFromMemory(device, buffer.get(), size, w, h, 1, 0, gfx::Format::R5G6B5,
+                                                       gfx::Pool::Managed, image::Default, image::Default, 0,
+                                                       nullptr, &texture)) ||
+            !texture) {
+            LogInfo("Skybox texture %d nicht loaded.", f);
+            continue;
+        }
+        s.skyboxFace[f] = texture;
+    }
+    PakClose(pak);
+    LogInfo("Skybox nahrany OK...");
+    return true;
+}
+
+int Game::DrawSkybox()
+{
+    ObjectSystem& s = objects;
+    if (!s.skyboxPresent || !s.vertexBuffer || !s.indexBuffer) return 0;
+    void* vData = nullptr;
+    void* iData = nullptr;
+    if (!LockObjectBatch(24, 36, &vData, &iData)) return 0;
+
+    const float ex = static_cast<float>(position[0]), ey = static_cast<float>(position[1]),
+                ez = static_cast<float>(position[2]);
+    SkyVertex* v = static_cast<SkyVertex*>(vData);
+    uint16_t* ix = static_cast<uint16_t*>(iData);
+    for (int f = 0; f < 6; ++f) {
+        for (int k = 0; k < 4; ++k)
+            v[4 * f + k] = {ex + SkyCorners[f][k][0], ey + SkyCorners[f][k][1], ez + SkyCorners[f][k][2],
+                            SkyUv[k][0], SkyUv[k][1]};
+        const uint16_t b = static_cast<uint16_t>(4 * f);
+        const uint16_t face[6] = {uint16_t(b + 2), uint16_t(b + 3), uint16_t(b + 1), b, uint16_t(b + 2),
+                                  uint16_t(b + 1)};
+        for (int k = 0; k < 6; ++k) ix[6 * f + k] = face[k];
+    }
+    s.vertexBuffer->Unlock();
+    s.indexBuffer->Unlock();
+
+    device->SetStreamSource(0, s.vertexBuffer, sizeof(SkyVertex));
+    device->SetVertexShader(gfx::Fvf::Xyz | gfx::Fvf::Tex1);
+    device->SetIndices(s.indexBuffer, s.vertexCursor);
+    device->SetTextureStageState(0, gfx::TextureStageState::ColorArg1, gfx::TextureArg::Texture);
+    device->SetTextureStageState(0, gfx::TextureStageState::ColorOp, TS(gfx::TextureOp::SelectArg1));
+    device->SetTextureStageState(0, gfx::TextureStageState::AlphaArg1, gfx::TextureArg::Texture);
+    device->SetTextureStageState(0, gfx::TextureStageState::AlphaOp, TS(gfx::TextureOp::SelectArg1));
+    device->SetRenderState(gfx::RenderState::ZEnable, 0);
+    for (int f = 0; f < 6; ++f) {
+        // A missing side keeps the face before it; a missing bottom takes the top.
+        if (f == 0) device->SetTexture(0, s.skyboxFace[0]);
+        else if (f < 5 && s.skyboxFace[f]) device->SetTexture(0, s.skyboxFace[f]);
+        else if (f == 5) device->SetTexture(0, s.skyboxFace[5] ? s.skyboxFace[5] : s.skyboxFace[0]);
+        if (gfx::Failed(device->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 4 * f, 4,
+                                                     s.indexCursor + 6 * f, 2)))
+            LogWarning("Nezdarilo se vykresleni polygonu skyboxu.");
+    }
+    device->SetRenderState(gfx::RenderState::ZEnable, 1);
+    s.vertexCursor += 24;
+    s.indexCursor += 36;
+    return 12;
+}

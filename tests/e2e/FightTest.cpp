@@ -1,0 +1,117 @@
+// The real torv on the demo campaign, fought as a person would: in level 1 the player walks into
+// the first room with soldiers, looks for them on the screen (olive and navy figures against the
+// brick and the wood), turns the mouse onto one, fires, and sees the score in the HUD bar rise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Session.h"
+
+namespace {
+
+using e2e::Wait;
+
+constexpr double HalfWidthTan = 1.9946620 * 0.62896;      // aspect x tan(1.122 / 2)
+constexpr double HalfHeightTan = 0.62896;
+
+class Fight : public e2e::Session {
+protected:
+    Fight() : Session("fight") {}
+
+    // A soldier's pixel: olive or navy, which no wall, floor or ceiling of the room has.
+    static bool Soldier(const uint8_t* p)
+    {
+        const int r = p[0], g = p[1], b = p[2];
+        return (g > r + 12 && g > b + 25) || (b > r + 35 && b > g + 25 && r < 120);
+    }
+    // The middle column and the top row of the widest run of soldier columns in the picture's
+    // band below the ceiling; false when none is seen.
+    bool FindSoldier(int* x, int* top) const
+    {
+        std::vector<int> count(size_t(last.width), 0), first(size_t(last.width), -1);
+        for (int xx = 0; xx < last.width; ++xx)
+            for (int y = 170; y < 420; ++y)
+                if (Soldier(last.At(xx, y))) {
+                    if (first[size_t(xx)] < 0) first[size_t(xx)] = y;
+                    ++count[size_t(xx)];
+                }
+        int best = 0, bestStart = -1, run = 0;
+        for (int xx = 0; xx <= last.width; ++xx) {
+            const bool on = xx < last.width && count[size_t(xx)] >= 3;
+            if (on) ++run;
+            if (!on || xx == last.width) {
+                if (run > best) {
+                    best = run;
+                    bestStart = xx - run;
+                }
+                run = 0;
+            }
+        }
+        if (best < 2) return false;
+        *x = bestStart + best / 2;
+        *top = first[size_t(*x)];
+        return true;
+    }
+    // Lit pixels of the score, right of "score:" in the HUD bar.
+    std::vector<uint8_t> ScoreDigits() const
+    {
+        std::vector<uint8_t> bits;
+        for (int y = last.height - 40; y < last.height - 12; ++y)
+            for (int x = 500; x < 600; ++x) bits.push_back(last.At(x, y)[0] > 150);
+        return bits;
+    }
+};
+
+TEST_F(Fight, ASoldierOnTheScreenIsAimedAtAndShotAndTheScoreRises)
+{
+    ASSERT_TRUE(StartTorv());
+    ASSERT_TRUE(IntoLevelOne()) << "level 1 did not start";
+    Wait(900);
+    for (int i = 0; i < 5; ++i) torv.MoveMouse(157, 0);   // a quarter turn: the way into the rooms
+    Wait(200);
+    torv.KeyDown("w");
+    Wait(1100);                                            // into the first room with soldiers
+    torv.KeyUp("w");
+    Wait(500);
+    Step("01_room");
+    const std::vector<uint8_t> before = ScoreDigits();
+
+    bool rose = false;
+    int shots = 0, seen = 0;
+    for (int round = 0; round < 200 && !rose; ++round) {
+        Step("02_aiming");
+        if (ScoreDigits() != before) {
+            rose = true;
+            break;
+        }
+        int x = 0, top = 0;
+        if (!FindSoldier(&x, &top)) {
+            torv.MoveMouse(40, 0);                         // look further round
+            Wait(150);
+            continue;
+        }
+        ++seen;
+        const double yaw = std::atan((x - last.width / 2) / (last.width / 2.0) * HalfWidthTan);
+        const double pitch = std::atan((last.height / 2 - (top + 6)) / (last.height * 0.375) * HalfHeightTan);
+        const int mx = int(std::lround(yaw / 0.002)), my = int(std::lround(-pitch / 0.002));
+        if (mx != 0 || my != 0) torv.MoveMouse(mx, my);
+        Wait(60);
+        if (std::abs(mx) < 6) {
+            torv.Click();
+            ++shots;
+            Wait(380);                                     // the pistol's 350 ms between shots
+        }
+    }
+    Step("03_after");
+    EXPECT_GT(seen, 0) << "no soldier on the screen";
+    EXPECT_GT(shots, 0);
+    EXPECT_TRUE(rose) << "the score did not change after " << shots << " shots";
+    ASSERT_TRUE(torv.Close());
+    EXPECT_EQ(torv.WaitExit(20), 0);
+    for (const std::string& r : LogRows()) EXPECT_NE(r.rfind("Error:", 0), 0u) << r;
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// Objects and the sky box on OpenGL, read back from screenshots of level 1 of the demo campaign:
+// the same view with meshes on and off differs where the pick-up stands, and a view above the
+// level shows the sky where it is black with the sky box off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "game/core/Settings.h"
+#include "game/shell/Game.h"
+#include "game/shell/WinMain.h"
+#include "platform/image/Image.h"
+#include "tests/harness/DemoCampaign.h"
+#include "tests/harness/Harness.h"
+#include "tools/demo/Demo.h"
+
+namespace {
+
+struct Picture {
+    uint32_t  w = 0, h = 0;
+    uint32_t* px = nullptr;
+    Picture() = default;
+    Picture(const Picture&) = delete;
+    ~Picture() { image::FreeArgb(px); }
+    uint32_t At(uint32_t x, uint32_t y) const { return px[y * w + x] & 0x00FFFFFFu; }
+    int Differing(const Picture& o, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const
+    {
+        int n = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) n += At(x, y) != o.At(x, y);
+        return n;
+    }
+    int NotBlack(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const
+    {
+        int n = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) n += At(x, y) != 0;
+        return n;
+    }
+};
+
+class ObjectsGl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        harness::Options o;
+        o.openGl = true;
+        o.sdlWindow = true;
+        o.music = false;
+        o.sound = false;
+        h = std::make_unique<harness::Harness>(o);
+        ASSERT_TRUE(h->Ready()) << "no OpenGL display";
+        std::string error;
+        ASSERT_TRUE(demo::WriteCampaign(Campaign(), h->directory, false, false, &error)) << error;
+        Settings s = SettingsDefaults();
+        s.width = 640;
+        s.height = 480;
+        s.windowed = 1;
+        s.clear = 2;
+        s.sound = 255;
+        s.music = 255;
+        s.hud = 0;
+        s.skybox = 1;
+        h->WriteFile("setup.dat", std::string(reinterpret_cast<const char*>(&s), sizeof s) + std::string(4, '\0'));
+        gGame = new Game(h->platform);
+        h->window->RegisterClass(WindowClassName, WndProc);
+        ASSERT_TRUE(h->window->Create(WindowClassName, WindowTitle, window::Style::OverlappedWindow, 0, 0, 640, 480));
+        h->window->Show();
+        ASSERT_TRUE(gGame->Init(h->window.get()));
+        Game& g = *gGame;
+        g.level = 1;
+        g.stage = 1;
+        g.mode = 47;
+        g.nextMode = 0;
+        ASSERT_TRUE(g.InitLevel());
+        g.mode = 0;
+        g.nextMode = 0;
+        g.modeTimer = 2000;
+        g.frameClock.frameTime = 0;                  // the objects hold still between the pictures
+        std::filesystem::create_directory("Screenshots");
+    }
+    void TearDown() override
+    {
+        delete gGame;
+        gGame = nullptr;
+        gSettings = SettingsDefaults();
+        h.reset();
+    }
+    void Shoot(Picture* p, const char* keep = nullptr)
+    {
+        std::filesystem::remove("Screenshots/shot0.bmp");
+        gGame->RenderFrame();
+        gGame->RenderFrame();                        // the front buffer holds the second
+        ASSERT_TRUE(gGame->SaveScreenshot());
+        if (keep)
+            std::filesystem::copy_file("Screenshots/shot0.bmp", std::string(TORV_BINARY_DIR) + "/tests/objects/" + keep,
+                                       std::filesystem::copy_options::overwrite_existing);   // for a person to look at
+        std::string bmp = h->ReadFile("Screenshots/shot0.bmp");
+        ASSERT_TRUE(image::DecodeArgb(bmp.data(), bmp.size(), &p->w, &p->h, &p->px));
+        ASSERT_EQ(p->w, 640u);
+    }
+    std::unique_ptr<harness::Harness> h;
+};
+
+TEST_F(ObjectsGl, ThePickUpIsDrawnWhereMeshesOffShowTheRoomBehindIt)
+{
+    Game& g = *gGame;
+    int gem = -1;
+    for (int i = 0; i < g.objects.objectCount && gem < 0; ++i)
+        if (g.objects.objects[i].model == 6) gem = i;
+    ASSERT_GE(gem, 0);
+    const ObjectInstance& o = g.objects.objects[gem];
+    g.position[0] = o.x - 200;                       // two hundred units before it, at its height
+    g.position[2] = o.z;
+    g.position[1] = 90;
+    g.yaw = std::atan2(o.x - g.position[0], o.z - g.position[2]);
+    g.pitch = -0.2;
+    Picture on, off;
+    ASSERT_NO_FATAL_FAILURE(Shoot(&on, "objects_on.bmp"));
+    gSettings.mesh = 0;
+    ASSERT_NO_FATAL_FAILURE(Shoot(&off, "objects_off.bmp"));
+    float sx = 0, sy = 0;
+    g.ProjectToScreen(o.x, o.y + 20, o.z, &sx, &sy);
+    const uint32_t cx = static_cast<uint32_t>(sx), cy = static_cast<uint32_t>(sy);
+    ASSERT_TRUE(cx > 40 && cx < 600 && cy > 40 && cy < 440) << sx << ", " << sy;
+    // Around the pick-up's projection the pictures differ; far from it they are the same.
+    EXPECT_GT(on.Differing(off, cx - 30, cy - 30, cx + 30, cy + 30), 400);
+    EXPECT_EQ(on.Differing(off, 0, 0, 640, 60), 0);
+    EXPECT_LT(on.Differing(off, 0, 0, 640, 480), 640 * 480 / 8);
+}
+
+TEST_F(ObjectsGl, TheSkyIsDrawnAroundTheEyeAndIsBlackWithoutTheSkyBox)
+{
+    Game& g = *gGame;
+    g.position[1] = 5000;                            // high above the stage: nothing of the level in view
+    g.pitch = 0.3;
+    Picture sky, none;
+    ASSERT_NO_FATAL_FAILURE(Shoot(&sky, "skybox_on.bmp"));
+    gSettings.skybox = 0;
+    ASSERT_NO_FATAL_FAILURE(Shoot(&none, "skybox_off.bmp"));
+    // The 3D band of 640 x 360 from line 60.
+    EXPECT_GT(sky.NotBlack(0, 60, 640, 420), 640 * 360 * 9 / 10);
+    EXPECT_EQ(none.NotBlack(0, 60, 640, 420), 0);
+}
+
+} // namespace
