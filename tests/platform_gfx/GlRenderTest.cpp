@@ -706,6 +706,63 @@ TEST_F(GlRender, FullscreenAndBackToAWindow)
     EXPECT_EQ(Front().size(), 320u * 240u);
 }
 
+// A back buffer of the window's size is drawn into the window itself, any other through an
+// off-screen buffer; a window that changes size between frames moves the device from one to the
+// other. The picture, read back after each present, is the same pixel for pixel on both ways.
+TEST_F(GlRender, TheWindowAndTheOffscreenBufferDrawTheSamePicture)
+{
+    Open(320, 240, true);
+    Texture* t = Solid(2, 2, {0xFFFF0000u, 0xFF00FF00u, 0x800000FFu, 0xFFFFFFFFu});
+    auto frame = [&] {
+        SDL_PumpEvents();
+        dev_->BeginScene();
+        dev_->ClearTarget(Clear::Target | Clear::ZBuffer, 0xFF102030u, 1.0f);
+        PanelVertex v[4];
+        dev_->SetVertexShader(PanelFvf);
+        Untextured();
+        Quad(v, 20, 20, 200, 160, 0xFFFF0000u, 0.6f);
+        dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(PanelVertex));
+        Quad(v, 120, 100, 300, 220, 0xFF00FF00u, 0.3f);
+        dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(PanelVertex));
+        dev_->SetTexture(0, t);                      // blended, textured, between the two in depth
+        dev_->SetTextureStageState(0, TextureStageState::ColorOp, uint32_t(TextureOp::Modulate));
+        dev_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+        dev_->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
+        dev_->SetTextureStageState(0, TextureStageState::AlphaOp, uint32_t(TextureOp::Modulate));
+        dev_->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Texture);
+        dev_->SetTextureStageState(0, TextureStageState::AlphaArg2, TextureArg::Diffuse);
+        dev_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        Quad(v, 60, 40, 260, 200, 0xC0FFFFFFu, 0.45f);
+        dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(PanelVertex));
+        dev_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+        dev_->SetTexture(0, nullptr);
+        dev_->EndScene();
+        EXPECT_EQ(dev_->Present(), Result::Ok);
+    };
+    frame();
+    const std::vector<uint32_t> inWindow = Front();
+    EXPECT_TRUE(Near(At(inWindow, 30, 30), {255, 0, 0}, 0));
+    EXPECT_TRUE(Near(At(inWindow, 290, 210), {0, 255, 0}, 0));
+    EXPECT_TRUE(Near(At(inWindow, 310, 10), {0x10, 0x20, 0x30}, 0));
+
+    auto* sdl = static_cast<SDL_Window*>(window_->NativeHandle());
+    const struct { int w, h; const char* what; } sizes[] = {
+        {400, 240, "a wider window: off-screen, scaled"}, {320, 240, "its own size again: into the window"},
+        {200, 150, "a smaller window"},                    {320, 240, "and back"},
+    };
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.what);
+        SDL_SetWindowSize(sdl, size.w, size.h);
+        for (int i = 0; i < 3; ++i) frame();         // the window system's answer, the switch, a frame after it
+        const std::vector<uint32_t> px = Front();
+        int differing = 0;
+        for (size_t i = 0; i < px.size(); ++i) differing += px[i] != inWindow[i];
+        EXPECT_EQ(differing, 0);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    t->Release();
+}
+
 TEST_F(GlRender, EveryStateValueDrawsWithoutGlErrors)
 {
     Open(16, 16, true);

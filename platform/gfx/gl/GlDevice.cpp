@@ -214,11 +214,16 @@ public:
         glGenTextures(1, &name_);
         device->BindTextureForUpload(name_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        for (uint32_t i = 0; i < levels; ++i)
-            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), layout_.internal, static_cast<GLsizei>(level_[i].width),
-                         static_cast<GLsizei>(level_[i].height), 0, layout_.format, layout_.type,
-                         copy_.get() + level_[i].offset);
+        unsent_ = (1u << levels) - 1;                // levels <= MaxLevels
+    }
+    // A level goes to GL with its first unlock; the levels never locked go, as zeros, before the
+    // first draw that samples the texture. So nothing is uploaded twice.
+    bool Unsent() const { return unsent_ != 0; }
+    void SendUnsent(GlDevice* device)
+    {
+        device->BindTextureForUpload(name_);
+        for (uint32_t i = 0; i < levels_; ++i)
+            if (unsent_ & (1u << i)) Send(i);
     }
     bool Created() const { return name_ != 0 && glGetError() == GL_NO_ERROR; }
     void Release() override
@@ -251,10 +256,7 @@ public:
         level_[level].locked = false;
         if (!node_.device) return Result::Ok;
         node_.device->BindTextureForUpload(name_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(level_[level].width),
-                        static_cast<GLsizei>(level_[level].height), layout_.format, layout_.type,
-                        copy_.get() + level_[level].offset);
+        Send(level);
         return Result::Ok;
     }
 
@@ -271,6 +273,19 @@ public:
 
 private:
     ~GlTexture() override = default;
+    void Send(uint32_t level)                        // the texture is bound for upload
+    {
+        const Level& l = level_[level];
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (unsent_ & (1u << level)) {
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), layout_.internal, static_cast<GLsizei>(l.width),
+                         static_cast<GLsizei>(l.height), 0, layout_.format, layout_.type, copy_.get() + l.offset);
+            unsent_ &= ~(1u << level);
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(l.width),
+                            static_cast<GLsizei>(l.height), layout_.format, layout_.type, copy_.get() + l.offset);
+        }
+    }
     struct Level {
         uint32_t width, height;
         int32_t  pitch;
@@ -284,6 +299,7 @@ private:
     Level        level_[MaxLevels];
     std::unique_ptr<uint8_t[]> copy_;
     GLuint       name_ = 0;
+    uint32_t     unsent_ = 0;                        // levels GL has not been given yet, one bit each
     GLint        min_ = GL_NEAREST_MIPMAP_LINEAR, mag_ = GL_LINEAR, wrapS_ = GL_REPEAT, wrapT_ = GL_REPEAT;
 };
 
@@ -363,6 +379,13 @@ Result GlDevice::Init(const PresentParams& params)
     MakeCurrent();
     params_ = params;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+    fn.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_RED_BITS, &windowBits_.red);
+    glGetIntegerv(GL_GREEN_BITS, &windowBits_.green);
+    glGetIntegerv(GL_BLUE_BITS, &windowBits_.blue);
+    glGetIntegerv(GL_ALPHA_BITS, &windowBits_.alpha);
+    glGetIntegerv(GL_DEPTH_BITS, &windowBits_.depth);
+    glGetIntegerv(GL_STENCIL_BITS, &windowBits_.stencil);
     glGenTextures(1, &white_);
     BindTextureForUpload(white_);
     const uint32_t texel = 0xFFFFFFFFu;
@@ -384,24 +407,46 @@ void GlDevice::SetFullscreen(bool fullscreen)
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
 }
 
-void GlDevice::DestroyFramebuffers()
+void GlDevice::DestroyBackBuffer()
 {
     if (backFbo_) fn.DeleteFramebuffers(1, &backFbo_);
-    if (frontFbo_) fn.DeleteFramebuffers(1, &frontFbo_);
     if (backColor_) fn.DeleteRenderbuffers(1, &backColor_);
     if (backDepth_) fn.DeleteRenderbuffers(1, &backDepth_);
-    if (frontColor_) fn.DeleteRenderbuffers(1, &frontColor_);
-    backFbo_ = frontFbo_ = backColor_ = backDepth_ = frontColor_ = 0;
+    backFbo_ = backColor_ = backDepth_ = 0;
 }
 
-Result GlDevice::BuildFramebuffers()
+void GlDevice::DestroyFramebuffers()
 {
-    DestroyFramebuffers();
-    GLsizei w = static_cast<GLsizei>(params_.backBufferWidth), h = static_cast<GLsizei>(params_.backBufferHeight);
-    GLint samples = static_cast<GLint>(params_.multiSampleType);
-    if (samples > maxSamples_) samples = maxSamples_;
-    while (glGetError() != GL_NO_ERROR) {}
+    DestroyBackBuffer();
+    if (frontFbo_) fn.DeleteFramebuffers(1, &frontFbo_);
+    if (frontColor_) fn.DeleteRenderbuffers(1, &frontColor_);
+    frontFbo_ = frontColor_ = 0;
+}
 
+GLint GlDevice::Samples() const
+{
+    GLint samples = static_cast<GLint>(params_.multiSampleType);
+    return samples > maxSamples_ ? maxSamples_ : samples;
+}
+
+bool GlDevice::DrawsIntoWindow(int drawableWidth, int drawableHeight) const
+{
+    if (Samples() > 0) return false;
+    if (drawableWidth != static_cast<int>(params_.backBufferWidth) ||
+        drawableHeight != static_cast<int>(params_.backBufferHeight))
+        return false;
+    if (windowBits_.red < 8 || windowBits_.green < 8 || windowBits_.blue < 8) return false;
+    const Format f = params_.backBufferFormat;
+    if ((f == Format::A8R8G8B8 || f == Format::A1R5G5B5 || f == Format::A4R4G4B4) && windowBits_.alpha < 8) return false;
+    if (!params_.enableAutoDepthStencil) return true;
+    const Format d = params_.autoDepthStencilFormat;
+    const GLint depthBits = d == Format::D16 ? 16 : d == Format::D32 ? 32 : 24;
+    return windowBits_.depth >= depthBits && (d != Format::D24S8 || windowBits_.stencil >= 8);
+}
+
+Result GlDevice::BuildBackBuffer(GLint samples)
+{
+    GLsizei w = static_cast<GLsizei>(params_.backBufferWidth), h = static_cast<GLsizei>(params_.backBufferHeight);
     // Tries the multisampled back buffer first and quietly settles for one sample.
     for (;; samples = 0) {
         fn.GenRenderbuffers(1, &backColor_);
@@ -420,13 +465,23 @@ Result GlDevice::BuildFramebuffers()
             fn.FramebufferRenderbuffer(GL_FRAMEBUFFER, attach, GL_RENDERBUFFER, backDepth_);
         }
         bool complete = fn.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
-        if (complete) break;
-        if (samples == 0) {
-            DestroyFramebuffers();
-            return Result::OutOfVideoMemory;
-        }
-        DestroyFramebuffers();
+        if (complete) return Result::Ok;
+        DestroyBackBuffer();
+        if (samples == 0) return Result::OutOfVideoMemory;
     }
+}
+
+Result GlDevice::BuildFramebuffers()
+{
+    DestroyFramebuffers();
+    GLsizei w = static_cast<GLsizei>(params_.backBufferWidth), h = static_cast<GLsizei>(params_.backBufferHeight);
+    while (glGetError() != GL_NO_ERROR) {}
+
+    int dw = 0, dh = 0;
+    drawable_.Size(&dw, &dh);
+    intoWindow_ = DrawsIntoWindow(dw, dh);
+    if (!intoWindow_ && BuildBackBuffer(Samples()) != Result::Ok) return Result::OutOfVideoMemory;
+    depth_ = params_.enableAutoDepthStencil && (intoWindow_ || backDepth_);
     fn.GenRenderbuffers(1, &frontColor_);
     fn.BindRenderbuffer(GL_RENDERBUFFER, frontColor_);
     fn.RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_RGBA8, w, h);
@@ -441,13 +496,37 @@ Result GlDevice::BuildFramebuffers()
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     fn.BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
-    glDepthMask(GL_TRUE);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | (backDepth_ ? GL_DEPTH_BUFFER_BIT : 0));
+    glClear(GL_COLOR_BUFFER_BIT);
+    ClearWholeDepth();
+    return Result::Ok;
+}
+
+void GlDevice::ClearWholeDepth()
+{
+    if (depth_) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
     depthUniform_ = true;
     depthValue_ = 1.0f;
     depthDirty_[0] = depthDirty_[2] = 0;
-    return Result::Ok;
+}
+
+void GlDevice::SwitchBackBuffer(bool intoWindow)
+{
+    if (intoWindow) {
+        DestroyBackBuffer();
+    } else if (BuildBackBuffer(0) != Result::Ok) {
+        return;                                      // keeps drawing into the window; tried again next frame
+    }
+    intoWindow_ = intoWindow;
+    depth_ = params_.enableAutoDepthStencil && (intoWindow_ || backDepth_);
+    fn.BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
+    // The other buffer's depth is not carried over: it starts cleared, as after a reset.
+    ClearWholeDepth();
+    ApplyRenderState(RenderState::ZEnable);
+    ApplyRenderState(RenderState::ZWriteEnable);
 }
 
 void GlDevice::ApplyAllStates()
@@ -482,7 +561,7 @@ void GlDevice::ApplyRenderState(RenderState s)
     auto v = [&](RenderState x) { return rs[static_cast<int>(x)]; };
     switch (s) {
     case RenderState::ZEnable:
-        if (v(s) && backDepth_) glEnable(GL_DEPTH_TEST);
+        if (v(s) && depth_) glEnable(GL_DEPTH_TEST);
         else glDisable(GL_DEPTH_TEST);
         break;
     case RenderState::ZWriteEnable: glDepthMask(v(s) ? GL_TRUE : GL_FALSE); break;
@@ -564,6 +643,8 @@ void GlDevice::ApplyStages()
 {
     if (!stagesDirty_) return;
     stagesDirty_ = false;
+    for (uint32_t u = 0; u < MaxTextureStages; ++u)
+        if (textures_[u] && textures_[u]->Unsent()) textures_[u]->SendUnsent(this);
     uint32_t tf = state_.renderStates[static_cast<int>(RenderState::TextureFactor)];
     const GLfloat factor[4] = {((tf >> 16) & 0xFF) / 255.0f, ((tf >> 8) & 0xFF) / 255.0f, (tf & 0xFF) / 255.0f,
                                (tf >> 24) / 255.0f};
@@ -746,19 +827,24 @@ Result GlDevice::Present()
     fn.BindFramebuffer(GL_DRAW_FRAMEBUFFER, frontFbo_);
     fn.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 
-    // Into the window as big as it really is now, whole and centred, black bars beside it.
+    // Drawn straight into a window of its size, the picture is shown by the swap alone. Otherwise
+    // (or when the window changed size during the frame) it goes into the window as big as the
+    // window really is now, whole and centred, black bars beside it.
     int dw = 0, dh = 0;
     drawable_.Size(&dw, &dh);
-    PresentRect to = PlacePicture(params_.backBufferWidth, params_.backBufferHeight, dw, dh);
-    fn.BindFramebuffer(GL_READ_FRAMEBUFFER, frontFbo_);
-    fn.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glViewport(0, 0, dw, dh);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    bool same = (to.x1 - to.x0) == w && (to.y1 - to.y0) == h;
-    fn.BlitFramebuffer(0, 0, w, h, to.x0, to.y0, to.x1, to.y1, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    if (!intoWindow_ || dw != w || dh != h) {
+        PresentRect to = PlacePicture(params_.backBufferWidth, params_.backBufferHeight, dw, dh);
+        fn.BindFramebuffer(GL_READ_FRAMEBUFFER, frontFbo_);
+        fn.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glViewport(0, 0, dw, dh);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        bool same = (to.x1 - to.x0) == w && (to.y1 - to.y0) == h;
+        fn.BlitFramebuffer(0, 0, w, h, to.x0, to.y0, to.x1, to.y1, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    }
     SDL_GL_SwapWindow(window_);
     fn.BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
+    if (DrawsIntoWindow(dw, dh) != intoWindow_) SwitchBackBuffer(!intoWindow_);
     ApplyViewport();
     return Result::Ok;
 }
@@ -766,7 +852,7 @@ Result GlDevice::Present()
 Result GlDevice::ClearTarget(uint32_t flags, uint32_t argb, float z)
 {
     if (flags & ~(Clear::Target | Clear::ZBuffer)) return Result::InvalidCall;
-    if ((flags & Clear::ZBuffer) && !backDepth_) return Result::InvalidCall;
+    if ((flags & Clear::ZBuffer) && !depth_) return Result::InvalidCall;
     MakeCurrent();
     const Viewport& vp = state_.viewport;
     const bool whole = vp.x == 0 && vp.y == 0 && vp.width == params_.backBufferWidth && vp.height == params_.backBufferHeight;
@@ -917,7 +1003,7 @@ Result GlDevice::CheckDraw() const
 void GlDevice::NoteDepthWrites()
 {
     const uint32_t* rs = state_.renderStates;
-    if (!backDepth_ || !rs[static_cast<int>(RenderState::ZEnable)] || !rs[static_cast<int>(RenderState::ZWriteEnable)])
+    if (!depth_ || !rs[static_cast<int>(RenderState::ZEnable)] || !rs[static_cast<int>(RenderState::ZWriteEnable)])
         return;
     const Viewport& vp = state_.viewport;
     const uint32_t r[4] = {vp.x, vp.y, vp.x + vp.width, vp.y + vp.height};

@@ -70,7 +70,13 @@ public:
 
 private:
     Result BuildFramebuffers();
+    Result BuildBackBuffer(GLint samples);
+    void   DestroyBackBuffer();
     void   DestroyFramebuffers();
+    GLint  Samples() const;
+    bool   DrawsIntoWindow(int drawableWidth, int drawableHeight) const;   // no off-screen back buffer needed
+    void   SwitchBackBuffer(bool intoWindow);
+    void   ClearWholeDepth();
     void   ApplyAllStates();
     void   ApplyRenderState(RenderState s);
     void   ApplyViewport();
@@ -97,9 +103,14 @@ private:
     IndexBuffer*    indices_ = nullptr;
     uint32_t        baseVertex_ = 0;
 
-    // Offscreen back buffer (maybe multisampled) and the single-sample copy of the last presented picture.
+    // The frame is drawn into the window itself when it has the back buffer's size and formats
+    // (backFbo_ is 0 then), else into an off-screen back buffer (maybe multisampled) that Present
+    // scales into the window. Either way frontFbo_ keeps a copy of the last presented picture.
     GLuint backFbo_ = 0, backColor_ = 0, backDepth_ = 0, frontFbo_ = 0, frontColor_ = 0;
+    bool   intoWindow_ = false;
+    bool   depth_ = false;                           // the frame has a depth buffer
     GLint  maxSamples_ = 0;
+    struct { GLint red, green, blue, alpha, depth, stencil; } windowBits_ = {};
     GLuint white_ = 0;                               // sampled by stages that have no texture
 
     // What GL has now, to skip repeated work at draw time.
