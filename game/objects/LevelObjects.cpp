@@ -1,5 +1,6 @@
 // level%d.txt: the bonus time, the placed objects with their key points and the placed effects;
 // LoadLevelObjects, which loads a new level's models and objects or starts a stage's placements.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -96,7 +97,7 @@ bool ReadObject(TextReader& in, Token& t, int32_t difficulty, ObjectSystem* obje
         } else if (keep) {
             const int k = o.keyCount++;
             o.keyX[k] = x;
-            o.keyY[k] = y - 4;
+            o.keyY[k] = y >= INT32_MIN + 4 ? y - 4 : INT32_MIN;   // stored 4 lower, never past the range
             o.keyZ[k] = z;
             LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;key: %d, %d, %d", int(o.keyX[k]), int(o.keyY[k]), int(o.keyZ[k]));
         }

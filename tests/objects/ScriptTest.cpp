@@ -262,6 +262,12 @@ TEST_F(Placement, TheTableOfPlacements)
     EXPECT_EQ(S().placements[0].z, 200);
     EXPECT_EQ(S().placements[1].effect, 5);          // the block's closing word may be "efekt"
     EXPECT_EQ(game->effects.usedEmitters, 1);        // only the second is in stage 1
+    TearDown();
+
+    // A key height at the bottom of the range stays there instead of wrapping round.
+    Level("objekt 3 key 0 -2147483648 0 key 0 -2147483644 0 end endoffile", 1);
+    EXPECT_EQ(S().objects[0].keyY[0], INT32_MIN);
+    EXPECT_EQ(S().objects[0].keyY[1], INT32_MIN);
 }
 
 TEST_F(Placement, WhatTheFormatWriterPlacesIsWhatLoads)
