@@ -19,33 +19,6 @@ using e2e::Wait;
 class ConsoleWalk : public e2e::Session {
 protected:
     ConsoleWalk() : Session("consolewalk") {}
-
-    // Each key down for 150 ms, then up long enough for the game to see it released.
-    void Type(const std::string& text)
-    {
-        for (char c : text) {
-            const std::string key = c == ' ' ? "space" : std::string(1, c);
-            torv.KeyDown(key);
-            Wait(150);
-            torv.KeyUp(key);
-            Wait(90);
-        }
-    }
-    void Enter(const std::string& line)
-    {
-        Type(line);
-        torv.KeyDown("Return");
-        Wait(150);
-        torv.KeyUp("Return");
-        Wait(150);
-    }
-    void Grave()
-    {
-        torv.KeyDown("grave");
-        Wait(150);
-        torv.KeyUp("grave");
-        Wait(250);
-    }
 };
 
 using PixelTest = std::function<bool(const uint8_t* rgb)>;

@@ -100,6 +100,33 @@ protected:
         return false;
     }
 
+    // The console's keys: each down for 150 ms, then up long enough for the game to see it released.
+    void Type(const std::string& text)
+    {
+        for (char c : text) {
+            const std::string key = c == ' ' ? "space" : std::string(1, c);
+            torv.KeyDown(key);
+            Wait(150);
+            torv.KeyUp(key);
+            Wait(90);
+        }
+    }
+    void Enter(const std::string& line)
+    {
+        Type(line);
+        torv.KeyDown("Return");
+        Wait(150);
+        torv.KeyUp("Return");
+        Wait(150);
+    }
+    void Grave()                                     // opens or closes the console
+    {
+        torv.KeyDown("grave");
+        Wait(150);
+        torv.KeyUp("grave");
+        Wait(250);
+    }
+
     // The intro skipped, New Game, Normal, level 1 and the shop's play item, at 640 x 480, with a
     // screenshot of each screen on the way.
     bool IntoLevelOne()

@@ -1,7 +1,8 @@
 // The real torv on the demo campaign, played through X as a person would: the intro skipped,
 // New Game, Normal, level 1, the shop's play item, both stages walked to their exits under the
-// soldiers' fire, where the last one stays shut until half of the enemies are down, the in-game
-// menu and Quit. A screenshot at each step (PNGs beside the test).
+// soldiers' fire, where the last one stays shut until half of the enemies are down; the console's
+// "mesh off" takes the enemies out of the count and the exit opens to the level's summary, then the
+// level selection, the main menu and Quit. A screenshot at each step (PNGs beside the test).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(WalkThrough, FromTheIntroThroughLevelOneToItsShutExitAndQuit)
+TEST_F(WalkThrough, FromTheIntroThroughLevelOnePastItsShutExitAndQuit)
 {
     ASSERT_TRUE(torv.Start(std::string(TORV_BINARY_DIR) + "/game/torv", dir.string()));
     Wait(800);
@@ -102,9 +103,26 @@ TEST_F(WalkThrough, FromTheIntroThroughLevelOneToItsShutExitAndQuit)
     EXPECT_TRUE(shut) << "no message in the top bar at the last exit";
     EXPECT_GT(Step("10_still_playing"), 50000);      // the level, not the summary
 
-    torv.Key("Escape");                              // the in-game menu
+    // Without the meshes the stage has no enemies left to count: the exit the player stands in opens.
+    const int released = Count("Uvolneni mapy OK...");
+    Grave();
+    Enter("mesh off");
+    Grave();
+    if (!WaitFor("Uvolneni mapy OK...", 5, released)) {
+        Grave();                                     // pushed off the exit meanwhile: back onto it
+        Enter("boltrack");
+        Grave();
+    }
+    EXPECT_TRUE(WaitFor("Uvolneni mapy OK...", 10, released)) << "the exit did not open";
     Wait(1500);
-    Step("11_main_menu");
+    EXPECT_GT(Step("11_level_complete"), 2000);
+
+    torv.Key("space");                               // the summary gives way to the level selection
+    Wait(1500);
+    EXPECT_GT(Step("12_level_select"), 20000);
+    torv.Key("Escape");                              // back to the main menu
+    Wait(1500);
+    Step("13_main_menu");
     torv.Point(150, 420);                            // "Quit"
     torv.Click();
     EXPECT_EQ(torv.WaitExit(20), 0);
