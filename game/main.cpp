@@ -14,7 +14,8 @@ int main()
     platform.system = sys::RealSystem();
     window::Window* window = window::CreateSdlWindow();
     platform.window = window;
-    platform.graphics = gfx::CreateGlApi();          // null without a display: the game logs it and ends
+    // The game reads its picture back only for F12, which asks the device for it beforehand.
+    platform.graphics = gfx::CreateGlApi({.keepEveryPicture = false});   // null without a display: the game logs it and ends
     platform.input = input::CreateSdlInput(window);
     platform.sound = sound::CreateMixerApi();
     platform.music = music::CreateFfmpegApi();

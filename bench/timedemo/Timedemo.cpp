@@ -309,6 +309,7 @@ int main(int argc, char** argv)
     harness::Options options;
     options.openGl = gl;
     options.sdlWindow = gl;
+    options.keepEveryPicture = false;                // as the game runs: no copy unless F12 asks
     options.sound = false;
     options.music = false;
     harness::Harness h(options);

@@ -420,6 +420,13 @@ bool Game::CheckDevice()
     return true;
 }
 
+void Game::SaveWantedScreenshot()
+{
+    if (!screenshotWanted) return;
+    screenshotWanted = false;
+    SaveScreenshot();
+}
+
 bool Game::SaveScreenshot()
 {
     char name[64];

@@ -123,7 +123,19 @@ int Game::DrawSkybox()
     device->SetTextureStageState(0, gfx::TextureStageState::ColorOp, TS(gfx::TextureOp::SelectArg1));
     device->SetTextureStageState(0, gfx::TextureStageState::AlphaArg1, gfx::TextureArg::Texture);
     device->SetTextureStageState(0, gfx::TextureStageState::AlphaOp, TS(gfx::TextureOp::SelectArg1));
-    device->SetRenderState(gfx::RenderState::ZEnable, 0);
+    // With a depth buffer, at the far plane where the depth is still clear: drawn after the level it
+    // fills only what the level left, as if drawn first beneath everything. Without one, first.
+    const bool behind = presentParams.enableAutoDepthStencil;
+    gfx::Viewport drawn = viewport;
+    device->GetViewport(&drawn);
+    if (behind) {
+        gfx::Viewport far = drawn;
+        far.minZ = far.maxZ = 1.0f;
+        device->SetViewport(far);
+        device->SetRenderState(gfx::RenderState::ZWriteEnable, 0);
+    } else {
+        device->SetRenderState(gfx::RenderState::ZEnable, 0);
+    }
     for (int f = 0; f < 6; ++f) {
         // A missing side keeps the face before it; a missing bottom takes the top.
         if (f == 0) device->SetTexture(0, s.skyboxFace[0]);
@@ -133,7 +145,12 @@ int Game::DrawSkybox()
                                                      s.indexCursor + 6 * f, 2)))
             LogWarning("Nezdarilo se vykresleni polygonu skyboxu.");
     }
-    device->SetRenderState(gfx::RenderState::ZEnable, 1);
+    if (behind) {
+        device->SetRenderState(gfx::RenderState::ZWriteEnable, 1);
+        device->SetViewport(drawn);
+    } else {
+        device->SetRenderState(gfx::RenderState::ZEnable, 1);
+    }
     s.vertexCursor += 24;
     s.indexCursor += 36;
     return 12;

@@ -175,6 +175,7 @@ void Game::RenderFrame()
     if (!CheckDevice()) return;
     if (ModeBase(mode) != 0 && ModeBase(mode) != 9) {
         DrawMenuScreen();
+        SaveWantedScreenshot();
         return;
     }
 
@@ -192,7 +193,10 @@ void Game::RenderFrame()
 
     device->BeginScene();
     SetCamera();
-    if (gSettings.skybox) DrawSkybox();
+    // With a depth buffer the sky box goes behind the level rather than under it: only the pixels
+    // the level left at the far plane are sky.
+    const bool skyBehind = presentParams.enableAutoDepthStencil;
+    if (gSettings.skybox && !skyBehind) DrawSkybox();
 
     if (levelMap) {
         if (gSettings.bird) {
@@ -207,6 +211,7 @@ void Game::RenderFrame()
         if (levelMap->ready)
             levelPolys = static_cast<int32_t>(levelMap->RenderLevelMap(position[0], position[1], position[2]));
     }
+    if (gSettings.skybox && skyBehind) DrawSkybox();
     device->SetTexture(1, nullptr);
     device->SetTextureStageState(1, gfx::TextureStageState::ColorOp, static_cast<uint32_t>(gfx::TextureOp::Disable));
     objectPolys = UpdateObjects();
@@ -235,6 +240,7 @@ void Game::RenderFrame()
 
     device->EndScene();
     device->Present();
+    SaveWantedScreenshot();
     ClearLetterbox();
     // Safe mode's back-buffer lock has no counterpart on these devices: presenting already waits.
 }

@@ -118,6 +118,7 @@ public:
     bool        CheckDevice();                          // start of a frame: false when the frame draws nothing
                                                         // (device lost, or just restored; quit on a failed restore)
     bool        SaveScreenshot();                       // first free Screenshots\shot%d.bmp; false: no file
+    void        SaveWantedScreenshot();                 // after a Present: the one F12 asked for
     bool        ChooseDepthFormat();                    // depth format into the present params, with its rows
     void        ReportCaps(const gfx::AdapterIdentifier& id, const gfx::Caps& caps);  // the capability rows
     void        SetLetterboxViewport();                 // 16:9 band centred vertically
@@ -128,6 +129,7 @@ public:
     gfx::DisplayMode   desktopMode = {};             // read once at creation
     gfx::PresentParams presentParams = {};           // kept for every reset
     gfx::Viewport      viewport = {};                // the letterbox viewport
+    bool               screenshotWanted = false;     // F12 seen: saved once the next picture is presented
     DeviceResources*   resourceHolders[static_cast<int>(ResourceSlot::Count)] = {};  // default-pool buffers
 
     // ==== input ===============================================================================

@@ -174,7 +174,11 @@ void Game::EveryModeKeys()
         if (input->KeyPressed(input::Key::M)) StartLevelMusic(audio, false, level);
         WeaponKeys();
     }
-    if (input->KeyPressed(input::Key::F12)) SaveScreenshot();
+    // The device keeps the next picture for it; the file is written once that one is presented.
+    if (input->KeyPressed(input::Key::F12) && device) {
+        screenshotWanted = true;
+        device->KeepNextFrontBuffer();
+    }
 }
 
 void Game::ChangeStage()

@@ -32,7 +32,7 @@ Harness::Harness(const Options& opts)
     }
     bool graphicsOk = true;
     if (opts.graphics && opts.openGl) {
-        gl.reset(gfx::CreateGlApi());
+        gl.reset(gfx::CreateGlApi({.keepEveryPicture = opts.keepEveryPicture}));
         graphicsOk = gl && opts.sdlWindow;
     } else if (opts.graphics) {
         recorder = std::make_unique<gfx::RecordingApi>();

@@ -29,6 +29,7 @@ struct Options {
     bool     graphics   = true;                      // false: platform.graphics is null (no display)
     bool     openGl     = false;                     // the OpenGL api instead of the recorder; needs
                                                      // sdlWindow and a display (Ready() false otherwise)
+    bool     keepEveryPicture = true;                // OpenGL: a copy of every picture for GetFrontBuffer
     bool     sound      = true;                      // false: platform.sound is null (no audio device)
     bool     music      = true;                      // false: platform.music is null
     uint64_t startMs    = 10000;                     // the manual clock's first reading

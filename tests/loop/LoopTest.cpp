@@ -502,6 +502,8 @@ TEST(Loop, F12SavesAScreenshotInEveryMode)
     rig.Pass();
     EXPECT_TRUE(rig.h.Exists("Screenshots/shot1.bmp"));
     EXPECT_FALSE(rig.h.Exists("Screenshots/shot2.bmp"));
+    // Each press asked the device to keep the picture it was saved from.
+    EXPECT_EQ(rig.h.recorder->LastDevice()->FrontBufferRequests(), 2u);
 }
 
 } // namespace

@@ -145,4 +145,33 @@ TEST_F(ObjectsGl, TheSkyIsDrawnAroundTheEyeAndIsBlackWithoutTheSkyBox)
     EXPECT_EQ(none.NotBlack(0, 60, 640, 420), 0);
 }
 
+TEST_F(ObjectsGl, TheSkyFillsOnlyWhatTheLevelLeavesBlack)
+{
+    Game& g = *gGame;
+    g.position[0] = 1000;                            // above the first room, looking down on it
+    g.position[1] = 1500;
+    g.position[2] = 250;
+    g.pitch = -1.1;
+    gSettings.mesh = 0;
+    Picture sky, none;
+    ASSERT_NO_FATAL_FAILURE(Shoot(&sky, "skybox_level_on.bmp"));
+    gSettings.skybox = 0;
+    ASSERT_NO_FATAL_FAILURE(Shoot(&none, "skybox_level_off.bmp"));
+    int level = 0, levelKept = 0, gaps = 0, gapsFilled = 0;
+    for (uint32_t y = 60; y < 420; ++y)
+        for (uint32_t x = 0; x < 640; ++x) {
+            if (none.At(x, y) != 0) {
+                ++level;
+                levelKept += sky.At(x, y) == none.At(x, y);
+            } else {
+                ++gaps;
+                gapsFilled += sky.At(x, y) != 0;
+            }
+        }
+    ASSERT_GT(level, 640 * 360 / 10);                // both are in view
+    ASSERT_GT(gaps, 640 * 360 / 10);
+    EXPECT_EQ(levelKept, level);                     // not a pixel of the level is covered
+    EXPECT_GT(gapsFilled, gaps * 99 / 100);
+}
+
 } // namespace

@@ -102,7 +102,7 @@ TEST_F(Skybox, MissingSidesKeepTheFaceBeforeAndAMissingBottomTakesTheTop)
                                                                      s.skyboxFace[2], s.skyboxFace[4], s.skyboxFace[0]}));
 }
 
-TEST_F(Skybox, TheCubeIsDrawnAroundTheEyeWithoutDepth)
+TEST_F(Skybox, TheCubeIsDrawnAroundTheEyeAtTheFarPlane)
 {
     Start(0);
     WriteFaces("jjjjjj", 16);
@@ -144,9 +144,32 @@ TEST_F(Skybox, TheCubeIsDrawnAroundTheEyeWithoutDepth)
         EXPECT_EQ(c.args[4], 2u);
         EXPECT_EQ(c.binding.baseVertex, 100u);
         const gfx::RecordedState st = Device()->StateAt(i);
-        EXPECT_EQ(st.state.renderStates[int(gfx::RenderState::ZEnable)], 0u);
+        // Tested against the level's depth, written nowhere, all of it at the far plane.
+        EXPECT_EQ(st.state.renderStates[int(gfx::RenderState::ZEnable)], 1u);
+        EXPECT_EQ(st.state.renderStates[int(gfx::RenderState::ZWriteEnable)], 0u);
+        EXPECT_EQ(st.state.viewport.minZ, 1.0f);
+        EXPECT_EQ(st.state.viewport.maxZ, 1.0f);
+        EXPECT_EQ(st.state.viewport.y, game->viewport.y);
         EXPECT_EQ(st.state.stageStates[0][int(gfx::TextureStageState::ColorOp)], uint32_t(gfx::TextureOp::SelectArg1));
         EXPECT_EQ(st.state.stageStates[0][int(gfx::TextureStageState::AlphaOp)], uint32_t(gfx::TextureOp::SelectArg1));
+        ++face;
+    }
+    EXPECT_EQ(face, 6);
+    EXPECT_EQ(Device()->State().renderStates[int(gfx::RenderState::ZEnable)], 1u);
+    EXPECT_EQ(Device()->State().renderStates[int(gfx::RenderState::ZWriteEnable)], 1u);
+    EXPECT_EQ(Device()->State().viewport.minZ, game->viewport.minZ);
+    EXPECT_EQ(Device()->State().viewport.maxZ, game->viewport.maxZ);
+
+    // Without a depth buffer nothing could keep it behind the level: it goes first, without depth.
+    game->presentParams.enableAutoDepthStencil = false;
+    game->device->BeginScene();
+    Device()->ClearCalls();
+    EXPECT_EQ(game->DrawSkybox(), 12);
+    game->device->EndScene();
+    face = 0;
+    for (size_t i = 0; i < Device()->CallCount(); ++i) {
+        if (Device()->Call(i).kind != gfx::CallKind::DrawIndexedPrimitive) continue;
+        EXPECT_EQ(Device()->StateAt(i).state.renderStates[int(gfx::RenderState::ZEnable)], 0u);
         ++face;
     }
     EXPECT_EQ(face, 6);

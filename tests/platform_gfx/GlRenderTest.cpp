@@ -1,4 +1,5 @@
 // Pictures drawn by the OpenGL backend, read back through the front-buffer copy.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
@@ -761,6 +762,37 @@ TEST_F(GlRender, TheWindowAndTheOffscreenBufferDrawTheSamePicture)
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     t->Release();
+}
+
+TEST_F(GlRender, WithoutEveryPictureKeptOnlyTheAnnouncedPictureIsReadBack)
+{
+    api_.reset(CreateGlApi({.keepEveryPicture = false}));
+    ASSERT_NE(api_, nullptr);
+    Open(320, 240);                                  // the window's size: drawn straight into it
+    Surface* s = nullptr;
+    ASSERT_EQ(dev_->CreateImageSurface(320, 240, Format::A8R8G8B8, &s), Result::Ok);
+    auto present = [&](uint32_t argb) {
+        SDL_PumpEvents();
+        dev_->BeginScene();
+        dev_->ClearTarget(Clear::Target, argb, 1.0f);
+        dev_->EndScene();
+        EXPECT_EQ(dev_->Present(), Result::Ok);
+    };
+    present(0xFFFF0000u);
+    EXPECT_EQ(dev_->GetFrontBuffer(s), Result::NotAvailable);
+    dev_->KeepNextFrontBuffer();
+    present(0xFF00FF00u);
+    std::vector<uint32_t> px = Front();
+    EXPECT_EQ(std::count(px.begin(), px.end(), 0xFF00FF00u), 320 * 240);
+    present(0xFF0000FFu);                            // asked for once, not for ever
+    EXPECT_EQ(dev_->GetFrontBuffer(s), Result::NotAvailable);
+    s->Release();
+
+    // A back buffer of another size is copied into the window anyway, and so always kept.
+    SDL_SetWindowSize(static_cast<SDL_Window*>(window_->NativeHandle()), 400, 240);
+    for (int i = 0; i < 3; ++i) present(0xFF2040C0u);
+    px = Front();
+    EXPECT_EQ(std::count(px.begin(), px.end(), 0xFF2040C0u), 320 * 240);
 }
 
 TEST_F(GlRender, EveryStateValueDrawsWithoutGlErrors)

@@ -137,7 +137,7 @@ public:
             SDL_GL_DeleteContext(ctx);
             return Result::NotAvailable;
         }
-        auto* device = new gl::GlDevice(sdl, ctx, caps_);
+        auto* device = new gl::GlDevice(sdl, ctx, caps_, options_.keepEveryPicture);
         Result r = device->Init(pp);
         if (r != Result::Ok) {
             delete device;
@@ -206,6 +206,10 @@ private:
         return true;
     }
 
+public:
+    GlOptions         options_;
+
+private:
     AdapterIdentifier id_ = {};
     Caps              caps_ = {};
     DisplayMode       desktop_ = {};
@@ -213,7 +217,7 @@ private:
 
 } // namespace
 
-Api* CreateGlApi()
+Api* CreateGlApi(GlOptions options)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "torv: no display for graphics (%s)\n", SDL_GetError());
@@ -233,6 +237,7 @@ Api* CreateGlApi()
         return nullptr;
     }
     auto* api = new GlApi();
+    api->options_ = options;
     if (!api->Probe()) {
         delete api;                                  // also quits the video subsystem
         return nullptr;

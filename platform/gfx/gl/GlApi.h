@@ -7,7 +7,15 @@
 
 namespace gfx {
 
-Api* CreateGlApi();                                  // null, with a message on stderr, when no display or GL 2.1 exists
+// A device keeps a copy of every presented picture for GetFrontBuffer unless told otherwise; the
+// copy costs as much as a layer of the frame. Without it, GetFrontBuffer answers only for a picture
+// whose Present was announced by KeepNextFrontBuffer (when the frame is drawn straight into the
+// window; an off-screen back buffer keeps its copy anyway).
+struct GlOptions {
+    bool keepEveryPicture = true;
+};
+
+Api* CreateGlApi(GlOptions options = {});            // null, with a message on stderr, when no display or GL 2.1 exists
 
 // Where Present puts the back buffer in a drawable of the given size (GL's bottom-left origin):
 // the largest centred picture of the same aspect, in a window as in full screen.

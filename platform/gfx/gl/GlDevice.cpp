@@ -314,8 +314,8 @@ IndexBufferImpl* Impl(IndexBuffer* p) { return static_cast<IndexBufferImpl*>(p);
 
 // ---- device -------------------------------------------------------------------------------------
 
-GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context, const Caps& caps)
-    : window_(window), drawable_(window), context_(context), caps_(caps)
+GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context, const Caps& caps, bool keepEveryPicture)
+    : window_(window), drawable_(window), context_(context), caps_(caps), keepEveryPicture_(keepEveryPicture)
 {
 }
 
@@ -480,6 +480,7 @@ Result GlDevice::BuildFramebuffers()
     int dw = 0, dh = 0;
     drawable_.Size(&dw, &dh);
     intoWindow_ = DrawsIntoWindow(dw, dh);
+    frontKept_ = true;                               // nothing presented yet: frontFbo_ is black
     if (!intoWindow_ && BuildBackBuffer(Samples()) != Result::Ok) return Result::OutOfVideoMemory;
     depth_ = params_.enableAutoDepthStencil && (intoWindow_ || backDepth_);
     fn.GenRenderbuffers(1, &frontColor_);
@@ -822,17 +823,21 @@ Result GlDevice::Present()
     if (TestCooperativeLevel() != Result::Ok) return Result::DeviceLost;
     MakeCurrent();
     GLint w = static_cast<GLint>(params_.backBufferWidth), h = static_cast<GLint>(params_.backBufferHeight);
-    // The presented picture is kept for GetFrontBuffer; this also resolves a multisampled back buffer.
-    fn.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
-    fn.BindFramebuffer(GL_DRAW_FRAMEBUFFER, frontFbo_);
-    fn.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-
-    // Drawn straight into a window of its size, the picture is shown by the swap alone. Otherwise
-    // (or when the window changed size during the frame) it goes into the window as big as the
-    // window really is now, whole and centred, black bars beside it.
     int dw = 0, dh = 0;
     drawable_.Size(&dw, &dh);
-    if (!intoWindow_ || dw != w || dh != h) {
+    const bool shown = intoWindow_ && dw == w && dh == h;     // the swap alone shows the picture
+    // The copy for GetFrontBuffer; it also resolves a multisampled back buffer.
+    frontKept_ = !shown || keepEveryPicture_ || keepNext_;
+    keepNext_ = false;
+    if (frontKept_) {
+        fn.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+        fn.BindFramebuffer(GL_DRAW_FRAMEBUFFER, frontFbo_);
+        fn.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+
+    // Otherwise (or when the window changed size during the frame) it goes into the window as big
+    // as the window really is now, whole and centred, black bars beside it.
+    if (!shown) {
         PresentRect to = PlacePicture(params_.backBufferWidth, params_.backBufferHeight, dw, dh);
         fn.BindFramebuffer(GL_READ_FRAMEBUFFER, frontFbo_);
         fn.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -1143,6 +1148,7 @@ Result GlDevice::GetFrontBuffer(Surface* dest)
     if (!s || !s->Owned(this)) return Result::InvalidCall;
     SurfaceDesc d = s->Desc();
     if (!FitsFrontBuffer(d, params_)) return Result::InvalidCall;
+    if (!frontKept_) return Result::NotAvailable;
     MakeCurrent();
     fn.BindFramebuffer(GL_READ_FRAMEBUFFER, frontFbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -21,7 +21,7 @@ struct ResourceNode {
 
 class GlDevice final : public Device {
 public:
-    GlDevice(SDL_Window* window, SDL_GLContext context, const Caps& caps);
+    GlDevice(SDL_Window* window, SDL_GLContext context, const Caps& caps, bool keepEveryPicture);
     ~GlDevice() override;
 
     Result Init(const PresentParams& params);        // framebuffers, states; fails when the framebuffer cannot be made
@@ -60,6 +60,7 @@ public:
                          Format format, Pool pool, Texture** out) override;
     Result CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** out) override;
     Result GetFrontBuffer(Surface* dest) override;
+    void   KeepNextFrontBuffer() override { keepNext_ = true; }
     Result ResourceManagerDiscardBytes(uint32_t bytes) override;
 
     // -- used by the resources --------------------------------------------------------------------
@@ -105,9 +106,11 @@ private:
 
     // The frame is drawn into the window itself when it has the back buffer's size and formats
     // (backFbo_ is 0 then), else into an off-screen back buffer (maybe multisampled) that Present
-    // scales into the window. Either way frontFbo_ keeps a copy of the last presented picture.
+    // scales into the window. frontFbo_ keeps a copy of the last presented picture (frontKept_),
+    // always for an off-screen back buffer, else when every picture is kept or the next was asked for.
     GLuint backFbo_ = 0, backColor_ = 0, backDepth_ = 0, frontFbo_ = 0, frontColor_ = 0;
     bool   intoWindow_ = false;
+    bool   keepEveryPicture_ = true, keepNext_ = false, frontKept_ = true;
     bool   depth_ = false;                           // the frame has a depth buffer
     GLint  maxSamples_ = 0;
     struct { GLint red, green, blue, alpha, depth, stencil; } windowBits_ = {};

@@ -175,6 +175,7 @@ public:
     bool                 InScene() const { return inScene_; }
     uint32_t             LastClearColor() const { return backColor_; }
     uint32_t             FrontColor() const { return frontColor_; }   // what GetFrontBuffer fills with
+    uint32_t             FrontBufferRequests() const { return frontRequests_; }  // KeepNextFrontBuffer calls
 
     size_t              CallCount() const { return callCount_; }       // entries kept (at most the capacity)
     bool                CallLogFull() const { return dropped_ > 0; }   // later calls were counted, not kept
@@ -224,6 +225,7 @@ public:
                          Format format, Pool pool, Texture** out) override;
     Result CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** out) override;
     Result GetFrontBuffer(Surface* dest) override;
+    void   KeepNextFrontBuffer() override { ++frontRequests_; }   // every picture is kept anyway
     Result ResourceManagerDiscardBytes(uint32_t bytes) override;
 
     // -- used by the resources --------------------------------------------------------------------
@@ -261,6 +263,7 @@ private:
     Result         coop_ = Result::Ok;
     uint32_t       backColor_ = 0;
     uint32_t       frontColor_ = 0;
+    uint32_t       frontRequests_ = 0;
 
     std::unique_ptr<RecordedCall[]> calls_;
     size_t         capacity_ = 0;
