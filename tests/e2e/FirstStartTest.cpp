@@ -2,7 +2,7 @@
 // torv-demo with a fresh home writes the campaign, the game opens the settings dialog as there is
 // no setup.dat, OK keeps the defaults (full screen at 1024 x 768), and the game covers the
 // 1280 x 1024 screen with its whole picture, centred. Alt+Enter to a window and back, menu clicks
-// made as instant presses (xdotool click), the name entry left with Escape, Quit.
+// made as instant presses (xdotool click), F12 in the window, the name entry left with Escape, Quit.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -131,6 +131,23 @@ TEST_F(FirstStart, SetupDialogThenFullScreenAltEnterQuickClicksNameEntryEscapeQu
     ASSERT_EQ(window.width, 1024);
     for (auto [x, y] : {std::pair{2, 2}, {1021, 2}, {2, 765}, {1021, 765}})
         EXPECT_TRUE(Lit(window.At(x, y))) << "the window's picture reaches (" << x << ", " << y << ")";
+
+    // F12 in the window: the game's own screenshot is the picture on the screen.
+    torv.KeyDown("F12");
+    Wait(200);
+    torv.KeyUp("F12");
+    const fs::path f12 = data / "Screenshots" / "shot0.bmp";
+    for (int i = 0; i < 30 && !fs::exists(f12); ++i) Wait(100);
+    const std::string bmp = Slurp(f12);
+    ASSERT_EQ(bmp.size(), 54u + 1024u * 768u * 3u) << "a 24-bit picture of the window's size";
+    int same = 0;
+    for (int y = 0; y < 768; y += 2)
+        for (int x = 0; x < 1024; x += 2) {
+            const auto* b = reinterpret_cast<const uint8_t*>(bmp.data()) + 54 + (size_t(767 - y) * 1024 + x) * 3;
+            const uint8_t* w = window.At(x, y);
+            same += std::abs(b[2] - w[0]) <= 8 && std::abs(b[1] - w[1]) <= 8 && std::abs(b[0] - w[2]) <= 8;
+        }
+    EXPECT_GT(same, 512 * 384 * 95 / 100) << "the screenshot shows what the window showed";
 
     // And back to full screen.
     AltEnter();
