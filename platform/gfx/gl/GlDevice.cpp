@@ -149,17 +149,22 @@ public:
         *data = nullptr;
         if (size == 0 && offset <= desc_.size) size = desc_.size - offset;
         if (mapped_ || !node_.device || size == 0 || !RangeInside(offset, size, desc_.size)) return Result::InvalidCall;
+        fn.BindBuffer(Target, name_);
         GLbitfield access;
         if (flags & (Lock::NoOverwrite | Lock::Discard)) {
             access = GL_MAP_WRITE_BIT;
             if (flags & Lock::NoOverwrite) access |= GL_MAP_UNSYNCHRONIZED_BIT;   // the caller keeps off data in use
-            if (flags & Lock::Discard) access |= GL_MAP_INVALIDATE_BUFFER_BIT;    // the driver may hand out fresh memory
+            if (flags & Lock::Discard) {
+                // Fresh storage, so the draws still to come from the old one need not finish first
+                // (a rasteriser would otherwise wait for the frame so far at every discard).
+                fn.BufferData(Target, desc_.size, nullptr, (desc_.usage & Usage::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+                access |= GL_MAP_UNSYNCHRONIZED_BIT;
+            }
         } else if (flags & Lock::ReadOnly) {
             access = GL_MAP_READ_BIT;
         } else {
             access = (desc_.usage & Usage::WriteOnly) ? GL_MAP_WRITE_BIT : (GL_MAP_READ_BIT | GL_MAP_WRITE_BIT);
         }
-        fn.BindBuffer(Target, name_);
         void* p = fn.MapBufferRange(Target, offset, size, access);
         if (!p) return Result::Fail;
         mapped_ = true;
