@@ -82,6 +82,7 @@ struct AudioState {
 
 void   WireAudio(AudioState& audio, const Platform& platform, window::Window* window);  // the services
 bool   SoundOn();                                    // the sound setting is 1-100
+bool   MusicOn();                                    // the music setting is 1-100
 bool   InitSound(AudioState& audio);                 // device, priority level, primary 22050 Hz 16-bit stereo
 void   LoadSounds(AudioState& audio);                // the named sounds then "ef%d.wav" up to 30; once
 void   FreeSounds(AudioState& audio);                // every sound, the primary buffer and the device

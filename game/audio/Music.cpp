@@ -34,6 +34,8 @@ const char* LoadFailureName(music::Result r)
 
 } // namespace
 
+bool MusicOn() { return MusicSetting() != 0 && MusicSetting() != 255; }
+
 Music::Music(music::Api* api, sys::System* system) : system_(system)
 {
     if (MusicSetting() == 255) return;

@@ -131,7 +131,6 @@ void ParseEffectDefs(const char* text, size_t size, EffectSystem* fx);
 // Releases both buffers when present and takes the holder out of its slot.
 void FreeEffectBuffers(EffectSystem& fx, DeviceResources*& slot);
 
-bool SoundSettingOn();                               // the sound setting is neither 0 nor 255
 
 // Emission period of a definition in ms (1000 div rate; rates are kept within 1-1000).
 inline uint32_t EmissionPeriod(const ParticleDef& d) { return 1000u / (d.rate ? d.rate : 1u); }

@@ -32,8 +32,6 @@ uint8_t FadedAlpha(uint8_t alpha, uint32_t age, const ParticleDef& d)
 
 } // namespace
 
-bool SoundSettingOn() { return gSettings.sound != 0 && gSettings.sound != 255; }
-
 void Game::ResetEffects()
 {
     for (Emitter& e : effects.emitters) e = Emitter();
@@ -85,7 +83,7 @@ bool Game::SpawnEffect(float x, float y, float z, uint8_t effect, float vx, floa
         return true;
     }
     const EffectDef& def = effects.effectDefs[effect];
-    if (SoundSettingOn() && def.soundCount > 0) {
+    if (SoundOn() && def.soundCount > 0) {
         const double dx = position[0] - x, dy = position[1] - y, dz = position[2] - z;
         const double volume = std::trunc((10000.0 - std::sqrt(dx * dx + dy * dy + dz * dz)) * 0.01);
         const int pick = RandomBelow(def.soundCount);

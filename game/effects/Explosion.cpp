@@ -17,7 +17,7 @@ void Game::HurtPlayer(int32_t damage, const char* deathRow)
 {
     if (damage < health) {
         health -= damage;
-        if (SoundSettingOn()) PlayIfOn(audio.hit[RandomBelow(3)]);
+        if (SoundOn()) PlayIfOn(audio.hit[RandomBelow(3)]);
     } else {
         health = 0;
         PlayIfOn(audio.death);

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool SoundEnabled() { return gSettings.sound != 0 && gSettings.sound != 255; }
-
 struct Offset { double x, y, z; };
 
 const Offset FallProbes[14] = {
@@ -190,7 +188,7 @@ void Game::UpdatePlayer(int dt)
     // 2. Out of the world.
     if (y < FallDeathY && health != 0) {
         health = 0;
-        if (SoundEnabled() && audio.death) audio.death->PlaySound(false, 100, 50);
+        if (SoundOn() && audio.death) audio.death->PlaySound(false, 100, 50);
     }
 
     // 3. Flying follows the view up and down.
@@ -264,7 +262,7 @@ void Game::UpdatePlayer(int dt)
     if (jumpKey && verticalSpeed > -0.001 && verticalSpeed < 0.001) {
         verticalSpeed = 0.7;
         y += 3;
-        if (SoundEnabled() && audio.jump) audio.jump->PlaySound(false, 100, 50);
+        if (SoundOn() && audio.jump) audio.jump->PlaySound(false, 100, 50);
     }
 
     // 10. Strafing.
@@ -334,7 +332,7 @@ void Game::UpdatePlayer(int dt)
     UpdateWeapon();
 
     // 16. Landing.
-    if (SoundEnabled() && y < previousPosition[1] - 0.001 && TouchesGround()) {
+    if (SoundOn() && y < previousPosition[1] - 0.001 && TouchesGround()) {
         const double px = previousPosition[0], py = previousPosition[1], pz = previousPosition[2];
         if (PointEmpty(px - 15, py - 93, pz - 15) && PointEmpty(px - 15, py - 93, pz + 15) &&
             PointEmpty(px + 15, py - 93, pz - 15) && PointEmpty(px + 15, py - 93, pz + 15) &&

@@ -20,8 +20,6 @@ namespace {
 constexpr int MaxEffectNumber = 39;                  // the effect table holds 40 definitions
 constexpr int TokenBytes = TextReader::TokenBytes;
 
-bool SoundEnabled() { return gSettings.sound != 0 && gSettings.sound != 255; }
-
 void CopyName(char (&dst)[WeaponNameBytes], const char* src, const char* what)
 {
     size_t n = std::strlen(src);
@@ -208,7 +206,7 @@ void Game::SelectWeapon(int weapon)
         return;
     }
     Sound* playing = WeaponSound(currentWeapon);
-    if (SoundEnabled() && playing && playing->IsSoundPlaying()) playing->StopSound();
+    if (SoundOn() && playing && playing->IsSoundPlaying()) playing->StopSound();
     currentWeapon = uint8_t(weapon);
     ShowHudMessage(WeaponHudNames[weapon], false);
 }
@@ -248,7 +246,7 @@ void Game::UpdateWeapon()
     recoil = RecoilOffset(fireTimer, w.kick);
 
     if (input->MousePressed(0) && (fireTimer == 0 || fireTimer > int64_t(w.kadence))) {
-        if (SoundEnabled() && sound) sound->PlaySound(w.plynula, 100, 50);
+        if (SoundOn() && sound) sound->PlaySound(w.plynula, 100, 50);
         if (w.efekthrac >= 0) FireEffect(uint8_t(w.efekthrac));
         AimShot();
         ShootObjects();
@@ -257,7 +255,7 @@ void Game::UpdateWeapon()
         ++shotsFired;
     }
     if (w.plynula && input->MouseDown(0) && fireTimer >= int64_t(w.kadence)) {
-        if (SoundEnabled() && sound && !sound->IsSoundPlaying()) sound->PlaySound(true, 100, 50);
+        if (SoundOn() && sound && !sound->IsSoundPlaying()) sound->PlaySound(true, 100, 50);
         if (w.efekthrac >= 0) FireEffect(ContinuousFireEffect);
         AimShot();
         ShootObjects();

@@ -32,10 +32,6 @@ Game::Game(const Platform& machine) : platform(machine)
     pointerY = gSettings.height / 2;
 }
 
-namespace {
-bool MusicOn() { return gSettings.music != 0 && gSettings.music != 255; }
-}
-
 Game::~Game()
 {
     LogInfo("Ukonceni programu - uklidime po sobe...");

@@ -20,7 +20,6 @@ constexpr uint32_t ClockWrapToMs  = 60000;
 
 int  ModeBase(uint8_t mode)  { return mode % 20; }
 int  ModePhase(uint8_t mode) { return mode / 20; }
-bool MusicOn()           { return gSettings.music != 0 && gSettings.music != 255; }
 
 // Displayed values follow the real ones by at least 1 per frame.
 int32_t StepToward(int32_t shown, int32_t real, int32_t step)

@@ -72,22 +72,9 @@ class EffectsGl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        harness::Options o;
-        o.openGl = true;
-        o.sdlWindow = true;
-        o.music = false;
-        o.sound = false;
-        h = std::make_unique<harness::Harness>(o);
+        h = std::make_unique<harness::Harness>(GlWindowOptions());
         ASSERT_TRUE(h->Ready()) << "no OpenGL display";
-        Settings s = SettingsDefaults();
-        s.width = int32_t(W);
-        s.height = int32_t(H);
-        s.windowed = 1;
-        s.clear = 2;
-        s.sound = 255;
-        s.music = 255;
-        s.fps = 0;
-        s.hud = 1;
+        Settings s = GlPictureSettings(int32_t(W), int32_t(H));
         s.effects = 2;
         ASSERT_NO_FATAL_FAILURE(StartDemoGame(*h, s));
         Game& g = *gGame;

@@ -47,21 +47,9 @@ class BossBarGl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        harness::Options o;
-        o.openGl = true;
-        o.sdlWindow = true;
-        o.music = false;
-        o.sound = false;
-        h = std::make_unique<harness::Harness>(o);
+        h = std::make_unique<harness::Harness>(GlWindowOptions());
         ASSERT_TRUE(h->Ready()) << "no OpenGL display";
-        Settings s = SettingsDefaults();
-        s.width = 1024;
-        s.height = 768;
-        s.windowed = 1;
-        s.clear = 2;
-        s.sound = 255;
-        s.music = 255;
-        s.hud = 1;
+        Settings s = GlPictureSettings(1024, 768);
         ASSERT_NO_FATAL_FAILURE(StartDemoGame(*h, s));
         Game& g = *gGame;
         g.level = 7;

@@ -22,6 +22,33 @@ inline const demo::Output& Campaign()
     return o;
 }
 
+// A harness for pictures from the OpenGL backend: a real SDL window, no sound or music devices.
+inline harness::Options GlWindowOptions()
+{
+    harness::Options o;
+    o.openGl = true;
+    o.sdlWindow = true;
+    o.music = false;
+    o.sound = false;
+    return o;
+}
+
+// Settings for a picture test: a w x h window cleared whole every frame, the HUD on, sound and
+// music forbidden.
+inline Settings GlPictureSettings(int32_t w, int32_t h)
+{
+    Settings s = SettingsDefaults();
+    s.width = w;
+    s.height = h;
+    s.windowed = 1;
+    s.clear = 2;
+    s.sound = 255;
+    s.music = 255;
+    s.fps = 0;
+    s.hud = 1;
+    return s;
+}
+
 // The demo campaign in the harness's folder, s as its setup.dat, and gGame started on a shown
 // window of the settings' size (for binaries that also link torv_game).
 inline void StartDemoGame(harness::Harness& h, const Settings& s)

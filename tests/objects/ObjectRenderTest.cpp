@@ -45,30 +45,12 @@ class ObjectsGl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        harness::Options o;
-        o.openGl = true;
-        o.sdlWindow = true;
-        o.music = false;
-        o.sound = false;
-        h = std::make_unique<harness::Harness>(o);
+        h = std::make_unique<harness::Harness>(GlWindowOptions());
         ASSERT_TRUE(h->Ready()) << "no OpenGL display";
-        std::string error;
-        ASSERT_TRUE(demo::WriteCampaign(Campaign(), h->directory, false, false, &error)) << error;
-        Settings s = SettingsDefaults();
-        s.width = 640;
-        s.height = 480;
-        s.windowed = 1;
-        s.clear = 2;
-        s.sound = 255;
-        s.music = 255;
+        Settings s = GlPictureSettings(640, 480);
         s.hud = 0;
         s.skybox = 1;
-        h->WriteFile("setup.dat", std::string(reinterpret_cast<const char*>(&s), sizeof s) + std::string(4, '\0'));
-        gGame = new Game(h->platform);
-        h->window->RegisterClass(WindowClassName, WndProc);
-        ASSERT_TRUE(h->window->Create(WindowClassName, WindowTitle, window::Style::OverlappedWindow, 0, 0, 640, 480));
-        h->window->Show();
-        ASSERT_TRUE(gGame->Init(h->window.get()));
+        ASSERT_NO_FATAL_FAILURE(StartDemoGame(*h, s));
         Game& g = *gGame;
         g.level = 1;
         g.stage = 1;

@@ -49,12 +49,7 @@ class DemoLooks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        harness::Options o;
-        o.openGl = true;
-        o.sdlWindow = true;
-        o.music = false;
-        o.sound = false;
-        h = std::make_unique<harness::Harness>(o);
+        h = std::make_unique<harness::Harness>(GlWindowOptions());
         ASSERT_TRUE(h->Ready()) << "no OpenGL display";
         Settings s = SettingsDefaults();
         s.width = 640;
