@@ -93,6 +93,7 @@ struct Lap {
     bool     completed = false;
     double   end[3] = {};
     uint64_t objectTriangles = 0, objectBytes = 0;
+    uint64_t draws = 0, stateChanges = 0, textureChanges = 0;   // play frames, on the recording device
     LoadPass loads[MaxLoads];
     int      loadCount = 0;
 };
@@ -145,6 +146,8 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
         h.script.Apply(i);
         if (pilot) pilot->Steer(g);
         const uint64_t before = gAllocations;
+        gfx::RecordingDevice* recorder = h.recorder ? h.recorder->LastDevice() : nullptr;
+        const gfx::RecordingCounters counted = recorder ? recorder->Counters() : gfx::RecordingCounters{};
         const auto t0 = Clock::now();
         const double cpu0 = bench::ProcessCpuSeconds();
         tCounting = true;
@@ -178,6 +181,12 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
             l.steadySeconds += seconds;
             l.steadyCpu += cpu;
             l.steadyAllocations += made;
+            if (recorder) {
+                const gfx::RecordingCounters& now = recorder->Counters();
+                l.draws += now.draws - counted.draws;
+                l.stateChanges += now.stateChanges - counted.stateChanges;
+                l.textureChanges += now.textureChanges - counted.textureChanges;
+            }
             if (made > l.worstFrame) l.worstFrame = made;
             if (g.levelMap && g.levelMap->currentLeaf < 0) ++l.solidFrames;
         }
@@ -419,6 +428,10 @@ int main(int argc, char** argv)
                     l.frames ? double(l.objectBytes) / l.frames : 0.0, l.frames ? double(l.objectTriangles) / l.frames : 0.0);
         std::printf("  of which particles         %10.1f  (%llu frames drew particles)\n",
                     l.frames ? double(l.effectBytes) / l.frames : 0.0, static_cast<unsigned long long>(l.effectFrames));
+        if (!gl && l.steadyFrames)
+            std::printf("  draw calls per play frame  %10.1f  (%.1f state changes, %.1f texture changes)\n",
+                        double(l.draws) / l.steadyFrames, double(l.stateChanges) / l.steadyFrames,
+                        double(l.textureChanges) / l.steadyFrames);
         std::printf("  heap allocations per frame %10.3f  (%llu play frames after a load; worst %llu; %llu while loading)\n",
                     l.steadyFrames ? double(l.steadyAllocations) / l.steadyFrames : 0.0,
                     static_cast<unsigned long long>(l.steadyFrames), static_cast<unsigned long long>(l.worstFrame),
