@@ -127,9 +127,14 @@ protected:
         Wait(250);
     }
 
-    // The intro skipped, New Game, Normal, level 1 and the shop's play item, at 640 x 480, with a
-    // screenshot of each screen on the way.
-    bool IntoLevelOne()
+    // The window's pixels into last, without a PNG: for polling the screen between steps.
+    bool Grab() { return torv.Shot("", &last); }
+
+    // The intro skipped, New Game, Normal, the level whose picture is at (x, y) on the level
+    // selection (level 1's by default) and the shop's play item, at 640 x 480, with a screenshot
+    // of each screen on the way.
+    bool IntoLevelOne() { return IntoLevel(122, 170); }
+    bool IntoLevel(int pictureX, int pictureY)
     {
         Wait(800);
         for (int i = 0; i < 5; ++i) {
@@ -145,7 +150,7 @@ protected:
         torv.Click();
         Wait(1300);
         Step("00_level_select");
-        torv.Point(122, 170);                        // level 1's picture
+        torv.Point(pictureX, pictureY);
         torv.Click();
         Wait(1300);
         Step("00_shop");
