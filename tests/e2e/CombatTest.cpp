@@ -11,31 +11,18 @@
 #include <vector>
 
 #include "tests/e2e/Session.h"
-#include "tools/formats/Texts.h"
 
 namespace {
 
 using e2e::Glyph;
 using e2e::Wait;
-namespace fs = std::filesystem;
 
 constexpr int Soldier = 1, Barrel = 7;
-// The player starts at (150, 0, 384) facing +z, his eye 90 above the floor; the mouse turns him
-// by 0.002 rad a unit, a positive x to the right (from +x towards -z).
-constexpr int StartX = 150, StartZ = 384, Eye = 90;
-
-fmt::PlacedObjectText Standing(int model, int x, int z)
-{
-    fmt::PlacedObjectText o;
-    o.model = model;
-    o.keys = {{x, 4, z}, {x, 4, z}};                 // walking between two equal points: standing
-    return o;
-}
-
-// Mouse units that turn the view by an angle.
-int Units(double radians) { return int(std::lround(radians / 0.002)); }
-// Mouse units up (negative) that raise the view from the eye onto height y at distance d.
-int Pitch(double y, double d) { return -Units(std::atan((y - Eye) / d)); }
+using e2e::Pitch;
+using e2e::Standing;
+using e2e::StartX;
+using e2e::StartZ;
+using e2e::Units;
 
 class Combat : public e2e::Session {
 protected:
@@ -55,40 +42,7 @@ protected:
             Standing(Soldier, StartX + 80, 700),      // D: beside it, out of the line to it
             Standing(Barrel, StartX, StartZ - 150),   // F: 150 behind, close enough to hurt
         };
-        std::string text, error;
-        ASSERT_TRUE(fmt::WriteLevelText(level, &text, &error)) << error;
-        ASSERT_TRUE(e2e::PutPakEntry((dir / "data" / "data.pak").string(), "level1.txt", text, &error)) << error;
-    }
-
-    // Turns the view, in steps the game reads as mouse motion.
-    void Look(int dx, int dy)
-    {
-        while (dx != 0 || dy != 0) {
-            const int sx = std::abs(dx) > 150 ? (dx > 0 ? 150 : -150) : dx;
-            const int sy = std::abs(dy) > 150 ? (dy > 0 ? 150 : -150) : dy;
-            torv.MoveMouse(sx, sy);
-            dx -= sx;
-            dy -= sy;
-        }
-        Wait(250);
-    }
-
-    // Polls the screen for up to ms until seen(last) holds; the frame it held on is kept as a PPM
-    // beside the test.
-    template <class Seen>
-    bool Watch(int ms, const char* name, Seen seen)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (!Grab()) return false;
-            if (seen(last)) {
-                std::error_code ec;
-                fs::copy_file(dir / "shot.ppm", fs::path(TORV_BINARY_DIR) / "tests/e2e" / (std::string("combat_") + name + ".ppm"),
-                              fs::copy_options::overwrite_existing, ec);
-                return true;
-            }
-        }
-        return false;
+        PutLevel(1, level);
     }
 
     // The health number in the middle of the HUD: one glyph a digit.
@@ -141,17 +95,15 @@ TEST_F(Combat, HeadshotComboAndBarrelsThatHurtWhatStandsNearThem)
     EXPECT_EQ(fullHealth, 3u) << "100 in the HUD";
 
     // "Headshot!!": ten glyphs, eight different letters and the same "!" twice.
-    std::vector<Glyph> headshot;
     torv.Click();
-    const bool sawHeadshot = Watch(1800, "02_headshot", [&](const e2e::Picture& p) {
+    const bool sawHeadshot = Watch(1800, "02_headshot", [](const e2e::Picture& p) {
         std::vector<Glyph> g = e2e::MessageGlyphs(p);
-        if (g.size() != 10 || g[8] != g[9] || !Distinct(g, 0, 9)) return false;
-        headshot = g;
-        return true;
+        return g.size() == 10 && g[8] == g[9] && Distinct(g, 0, 9);
     });
     EXPECT_TRUE(sawHeadshot) << "no \"Headshot!!\" after the shot in A's head";
 
-    // B and C killed 0.8 s apart: "Combo!!" on the second, its "o" and "!" those of "Headshot!!".
+    // B and C killed 0.8 s apart: "Combo!!" on the second: seven glyphs, "o" and "!" twice each.
+    // (The same letter of two texts need not match: each line starts at its own fraction of a pixel.)
     // They stepped towards the player at the shot and walk back meanwhile.
     Wait(5000);
     const int towardsB = Pitch(103, std::hypot(450.0, 150.0));
@@ -161,16 +113,11 @@ TEST_F(Combat, HeadshotComboAndBarrelsThatHurtWhatStandsNearThem)
     Wait(450);                                       // the pistol's kick settles
     Look(-2 * Units(std::atan2(150.0, 450.0)), 0);
     torv.Click();
-    std::string seenSizes;
-    const bool sawCombo = Watch(1800, "03_combo", [&](const e2e::Picture& p) {
+    const bool sawCombo = Watch(1800, "03_combo", [](const e2e::Picture& p) {
         std::vector<Glyph> g = e2e::MessageGlyphs(p);
-        seenSizes += " " + std::to_string(g.size());
-        if (g.size() == 7) for (size_t i = 0; i < 7; ++i) for (size_t j = i + 1; j < 7; ++j) if (g[i] == g[j]) seenSizes += "(" + std::to_string(i) + "=" + std::to_string(j) + ")";
-        return g.size() == 7 && g[1] == g[4] && g[5] == g[6] && Distinct(g, 0, 4) &&
-               (headshot.empty() || (g[1] == headshot[6] && g[5] == headshot[8]));
+        return g.size() == 7 && g[1] == g[4] && g[5] == g[6] && Distinct(g, 0, 4) && g[1] != g[5];
     });
-    EXPECT_TRUE(sawCombo) << "no \"Combo!!\" after the second kill" << seenSizes;
-    EXPECT_TRUE(sawHeadshot && !headshot.empty());
+    EXPECT_TRUE(sawCombo) << "no \"Combo!!\" after the second kill";
 
     // E, 300 along +z with D beside it: the view back to +z and down onto the barrel's middle.
     // The score moves only for an enemy hurt, and the shot hits nothing but the barrel.

@@ -162,6 +162,9 @@ void Torv::Click()
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
 
+void Torv::ButtonDown() { Tool({"xdotool", "mousedown", "1"}); }
+void Torv::ButtonUp() { Tool({"xdotool", "mouseup", "1"}); }
+
 void Torv::QuickClick()
 {
     Tool({"xdotool", "click", "1"});
