@@ -110,7 +110,7 @@ TEST_F(Combat, HeadshotComboAndBarrelsThatHurtWhatStandsNearThem)
     Look(Units(std::atan2(150.0, 450.0)), towardsB - pitch);
     pitch = towardsB;
     torv.Click();
-    Wait(450);                                       // the pistol's kick settles
+    Wait(150);                                       // the pistol's kick has gone by the second shot
     Look(-2 * Units(std::atan2(150.0, 450.0)), 0);
     torv.Click();
     const bool sawCombo = Watch(1800, "03_combo", [](const e2e::Picture& p) {

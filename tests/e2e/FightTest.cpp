@@ -73,8 +73,14 @@ TEST_F(Fight, ASoldierOnTheScreenIsAimedAtAndShotAndTheScoreRises)
     Wait(900);
     for (int i = 0; i < 5; ++i) torv.MoveMouse(157, 0);   // a quarter turn: the way into the rooms
     Wait(200);
+    // Into the first room with soldiers: up to the door, which opens as the player comes near and
+    // takes 700 ms to rise, then through it.
     torv.KeyDown("w");
-    Wait(1100);                                            // into the first room with soldiers
+    Wait(550);
+    torv.KeyUp("w");
+    Wait(1000);
+    torv.KeyDown("w");
+    Wait(600);
     torv.KeyUp("w");
     Wait(500);
     Step("01_room");
