@@ -2,7 +2,8 @@
 // the boss: level 7 opened in data/scores.dat, chosen on the level selection, stage 1 left with the
 // console's "boltrack". Stage 2 shows the boss bar; with one of its two enemies down the exit stays
 // shut ("Kill Boss first!"); the flamethrower burns the boss down, the bar shrinking, and
-// ":: find exit to finish game ::" blinks in its place until the exit finishes the level.
+// ":: find exit to finish game ::" blinks in its place until the exit finishes the level, with the
+// bonus for every enemy dead.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,7 +141,11 @@ TEST_F(BossStage, TheBarShowsTheExitWaitsForTheBossAndOpensWhenItDies)
     Grave();
     EXPECT_TRUE(WaitFor("Uvolneni mapy OK...", 10, released)) << "the exit stayed shut after the boss died";
     Wait(1500);
-    Step("06_complete");
+    EXPECT_GT(Step("06_complete"), 2000);
+    // Every enemy of the stage down: "Smash'em all bonus:" 500, its two zeros the same glyph (left of
+    // the menu pointer, still where the shop's play item was).
+    const std::vector<Glyph> smash = e2e::Glyphs(last, last.width - 210, 240, last.width - 120, 270);
+    EXPECT_TRUE(smash.size() == 3 && smash[1] == smash[2] && smash[0] != smash[1]) << smash.size() << " glyphs";
 
     ASSERT_TRUE(torv.Close());
     EXPECT_EQ(torv.WaitExit(20), 0);
