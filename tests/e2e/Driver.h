@@ -43,9 +43,9 @@ public:
     void KeyUp(const std::string& key);
     void MoveMouse(int dx, int dy);                  // relative motion, as the game reads the mouse
     void Click();                                    // the left button, held across a few polls
-    void QuickClick();
+    void QuickClick();                               // pressed and released at once, between two polls
     void ButtonDown();                               // the left button held until ButtonUp
-    void ButtonUp();                               // pressed and released at once, between two polls
+    void ButtonUp();
     void Point(int x, int y);                        // the menu pointer to layout point (x, y): to the
                                                      // corner first, then by half the way (the menus double it)
     bool Shot(const std::string& pngPath, Picture* picture);   // the window's pixels now (a PNG for a

@@ -30,7 +30,7 @@ inline std::string Slurp(const fs::path& p)
 
 inline void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// A level's first room starts the player at (150, 0, 384) facing +z, his eye 90 above the floor;
+// The demo's levels 1 and 7 start the player at (150, 0, 384) facing +z, his eye 90 above the floor;
 // the mouse turns him by 0.002 rad a unit, a positive x to the right (from +x towards -z).
 constexpr int StartX = 150, StartZ = 384, Eye = 90;
 
