@@ -53,26 +53,6 @@ int RightEdge(const Picture& p, const Picture& before, int y)
     return right;
 }
 
-// The glyphs of a line of light text, split at empty columns: each glyph's columns as bits.
-std::vector<std::vector<uint32_t>> Glyphs(const Picture& p, int x0, int y0, int x1, int y1)
-{
-    std::vector<std::vector<uint32_t>> glyphs;
-    std::vector<uint32_t> current;
-    for (int x = x0; x < x1; ++x) {
-        uint32_t column = 0;
-        for (int y = y0; y < y1; ++y)
-            if (p.At(x, y)[0] > 60 && p.At(x, y)[1] > 60) column |= 1u << (y - y0);
-        if (column) {
-            current.push_back(column);
-        } else if (!current.empty()) {
-            glyphs.push_back(current);
-            current.clear();
-        }
-    }
-    if (!current.empty()) glyphs.push_back(current);
-    return glyphs;
-}
-
 TEST_F(ConsoleWalk, CommandsTypedInPlayShowTheirEffectsAndTheCheatKeepsTheScoreOut)
 {
     ASSERT_TRUE(StartTorv());
@@ -84,11 +64,11 @@ TEST_F(ConsoleWalk, CommandsTypedInPlayShowTheirEffectsAndTheCheatKeepsTheScoreO
     const Picture play = last;
     ASSERT_EQ(play.width, 640);
     ASSERT_EQ(play.height, 480);
-    // "score: 00000" in the HUD bar: its last five glyphs are the same zero.
-    const auto scoreBefore = Glyphs(play, 460, 440, 640, 470);
-    ASSERT_GE(scoreBefore.size(), 5u);
-    const auto& zero = scoreBefore[scoreBefore.size() - 5];
-    for (size_t i = scoreBefore.size() - 4; i < scoreBefore.size(); ++i) EXPECT_EQ(scoreBefore[i], zero);
+    // "score: 00000" in the HUD bar: its five digits are the same zero.
+    const auto scoreBefore = e2e::ScoreDigits(play);
+    ASSERT_EQ(scoreBefore.size(), 5u);
+    const auto zero = scoreBefore[0];
+    for (const auto& digit : scoreBefore) EXPECT_EQ(digit, zero);
 
     // The console opens with its prompt and an empty input line.
     Grave();
@@ -128,9 +108,8 @@ TEST_F(ConsoleWalk, CommandsTypedInPlayShowTheirEffectsAndTheCheatKeepsTheScoreO
     for (int i = 0; i < 40 && !counted; ++i) {
         Wait(1000);
         Step("05_score");
-        const auto g = Glyphs(last, 460, 440, 640, 470);
-        counted = g.size() == scoreBefore.size() && g[g.size() - 4] != zero && g[g.size() - 3] == zero &&
-                  g[g.size() - 2] == zero && g[g.size() - 1] == zero && g[g.size() - 5] == zero;
+        const auto g = e2e::ScoreDigits(last);
+        counted = g.size() == 5 && g[0] == zero && g[1] != zero && g[2] == zero && g[3] == zero && g[4] == zero;
     }
     EXPECT_TRUE(counted) << "the score did not reach 0?000";
 

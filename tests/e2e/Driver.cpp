@@ -1,6 +1,7 @@
 #include "tests/e2e/Driver.h"
 
 #include "tests/harness/RunTool.h"
+#include "tools/formats/Pak.h"
 
 #include <X11/Xlib.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <signal.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -47,6 +49,52 @@ bool ReadPpm(const std::string& path, Picture* out)
     out->rgb.resize(static_cast<size_t>(out->width) * out->height * 3);
     in.read(reinterpret_cast<char*>(out->rgb.data()), static_cast<std::streamsize>(out->rgb.size()));
     return static_cast<size_t>(in.gcount()) == out->rgb.size();
+}
+
+std::vector<Glyph> Glyphs(const Picture& p, int x0, int y0, int x1, int y1)
+{
+    std::vector<Glyph> glyphs;
+    Glyph current;
+    x1 = x1 < p.width ? x1 : p.width;
+    y1 = y1 < p.height ? y1 : p.height;
+    for (int x = x0; x < x1; ++x) {
+        uint32_t column = 0;
+        for (int y = y0; y < y1 && y - y0 < 32; ++y)
+            if (p.At(x, y)[0] > 60 && p.At(x, y)[1] > 60) column |= 1u << (y - y0);
+        if (column) {
+            current.push_back(column);
+        } else if (!current.empty()) {
+            glyphs.push_back(current);
+            current.clear();
+        }
+    }
+    if (!current.empty()) glyphs.push_back(current);
+    return glyphs;
+}
+
+std::vector<Glyph> ScoreDigits(const Picture& p)
+{
+    std::vector<Glyph> g = Glyphs(p, p.width - 180, p.height - 40, p.width, p.height - 10);
+    if (g.size() > 5) g.erase(g.begin(), g.end() - 5);
+    return g;
+}
+
+std::vector<Glyph> MessageGlyphs(const Picture& p) { return Glyphs(p, 0, 4, p.width, 36); }
+
+bool PutPakEntry(const std::string& archive, const std::string& name, const std::string& bytes, std::string* error)
+{
+    std::ifstream in(archive, std::ios::binary);
+    const fmt::Bytes old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<fmt::PakEntry> entries;
+    fmt::Bytes out;
+    if (!fmt::ReadPak(old, &entries, error)) return false;
+    fmt::PakPut(&entries, name, fmt::Bytes(bytes.begin(), bytes.end()));
+    if (!fmt::WritePak(entries, &out, error)) return false;
+    if (!fmt::WriteFileAtomic(archive, out)) {
+        *error = "cannot write " + archive;
+        return false;
+    }
+    return true;
 }
 
 Torv::~Torv()
@@ -114,6 +162,9 @@ void Torv::Click()
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
 
+void Torv::ButtonDown() { Tool({"xdotool", "mousedown", "1"}); }
+void Torv::ButtonUp() { Tool({"xdotool", "mouseup", "1"}); }
+
 void Torv::QuickClick()
 {
     Tool({"xdotool", "click", "1"});
@@ -130,7 +181,7 @@ bool Torv::Shot(const std::string& pngPath, Picture* picture)
 {
     const std::string ppm = folder_ + "/shot.ppm";
     Tool({"import", "-window", window_, "-depth", "8", "ppm:" + ppm});
-    Tool({"import", "-window", window_, pngPath});
+    if (!pngPath.empty()) Tool({"import", "-window", window_, pngPath});
     return !picture || ReadPpm(ppm, picture);
 }
 

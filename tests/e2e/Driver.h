@@ -19,6 +19,18 @@ struct Picture {
 };
 bool ReadPpm(const std::string& path, Picture* out);
 
+// The glyphs of a line of light text, split at empty columns: each glyph's columns as bits (y0 in
+// bit 0), so that two glyphs of one font and size compare equal.
+using Glyph = std::vector<uint32_t>;
+std::vector<Glyph> Glyphs(const Picture& p, int x0, int y0, int x1, int y1);
+// The five digit glyphs of the HUD's "score: 00000" at the bottom right; fewer when not shown.
+std::vector<Glyph> ScoreDigits(const Picture& p);
+// The glyphs of the message line in the black band above the picture.
+std::vector<Glyph> MessageGlyphs(const Picture& p);
+
+// Adds a file to a data archive or replaces the entry of that name; false with a message.
+bool PutPakEntry(const std::string& archive, const std::string& name, const std::string& bytes, std::string* error);
+
 class Torv {
 public:
     ~Torv();                                         // a program still running is killed
@@ -32,9 +44,12 @@ public:
     void MoveMouse(int dx, int dy);                  // relative motion, as the game reads the mouse
     void Click();                                    // the left button, held across a few polls
     void QuickClick();                               // pressed and released at once, between two polls
+    void ButtonDown();                               // the left button held until ButtonUp
+    void ButtonUp();
     void Point(int x, int y);                        // the menu pointer to layout point (x, y): to the
                                                      // corner first, then by half the way (the menus double it)
-    bool Shot(const std::string& pngPath, Picture* picture);   // the window's pixels now (PNG for a person)
+    bool Shot(const std::string& pngPath, Picture* picture);   // the window's pixels now (a PNG for a
+                                                                // person unless the path is empty)
     bool Close();                                    // the window manager's close message
     int  WaitExit(int seconds);                      // exit code; -1 when it had to be killed
 

@@ -1,6 +1,7 @@
 // The real torv on the demo campaign, fought as a person would: in level 1 the player walks into
 // the first room with soldiers, looks for them on the screen (olive and navy figures against the
-// brick and the wood), turns the mouse onto one, fires, and sees the score in the HUD bar rise.
+// brick and the wood), turns the mouse onto one, fires, and reads a score other than 00000 in the
+// HUD bar.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,11 +22,12 @@ class Fight : public e2e::Session {
 protected:
     Fight() : Session("fight") {}
 
-    // A soldier's pixel: olive or navy, which no wall, floor or ceiling of the room has.
+    // A soldier's pixel: olive or dark navy, which no wall, floor or ceiling of the room has; the
+    // door frames' light blue (red 80 and more) and the green crosshair are brighter.
     static bool Soldier(const uint8_t* p)
     {
         const int r = p[0], g = p[1], b = p[2];
-        return (g > r + 12 && g > b + 25) || (b > r + 35 && b > g + 25 && r < 120);
+        return (g > r + 12 && g > b + 25 && g < 200) || (b > r + 35 && b > g + 25 && r < 60 && g < 80);
     }
     // The middle column and the top row of the widest run of soldier columns in the picture's
     // band below the ceiling; false when none is seen.
@@ -55,13 +57,12 @@ protected:
         *top = first[size_t(*x)];
         return true;
     }
-    // Lit pixels of the score, right of "score:" in the HUD bar.
-    std::vector<uint8_t> ScoreDigits() const
+    // A score of 1 to 9999 in the last picture: its leading digit still the zero of "00000" (so
+    // no flash or overlay changed how the digits read), another one not.
+    bool ScoreAboveZero(const std::vector<e2e::Glyph>& zeros) const
     {
-        std::vector<uint8_t> bits;
-        for (int y = last.height - 40; y < last.height - 12; ++y)
-            for (int x = 500; x < 600; ++x) bits.push_back(last.At(x, y)[0] > 150);
-        return bits;
+        const std::vector<e2e::Glyph> digits = e2e::ScoreDigits(last);
+        return digits.size() == 5 && digits[0] == zeros[0] && digits != zeros;
     }
 };
 
@@ -72,18 +73,27 @@ TEST_F(Fight, ASoldierOnTheScreenIsAimedAtAndShotAndTheScoreRises)
     Wait(900);
     for (int i = 0; i < 5; ++i) torv.MoveMouse(157, 0);   // a quarter turn: the way into the rooms
     Wait(200);
+    // Into the first room with soldiers: up to the door, which opens as the player comes near and
+    // takes 700 ms to rise, then through it.
     torv.KeyDown("w");
-    Wait(1100);                                            // into the first room with soldiers
+    Wait(550);
+    torv.KeyUp("w");
+    Wait(1000);
+    torv.KeyDown("w");
+    Wait(600);
     torv.KeyUp("w");
     Wait(500);
     Step("01_room");
-    const std::vector<uint8_t> before = ScoreDigits();
+    // "score: 00000": five digits, all the same zero.
+    const std::vector<e2e::Glyph> before = e2e::ScoreDigits(last);
+    ASSERT_EQ(before.size(), 5u);
+    for (const e2e::Glyph& digit : before) ASSERT_EQ(digit, before[0]);
 
     bool rose = false;
     int shots = 0, seen = 0;
     for (int round = 0; round < 200 && !rose; ++round) {
         Step("02_aiming");
-        if (ScoreDigits() != before) {
+        if (ScoreAboveZero(before)) {
             rose = true;
             break;
         }
@@ -109,6 +119,7 @@ TEST_F(Fight, ASoldierOnTheScreenIsAimedAtAndShotAndTheScoreRises)
     EXPECT_GT(seen, 0) << "no soldier on the screen";
     EXPECT_GT(shots, 0);
     EXPECT_TRUE(rose) << "the score did not change after " << shots << " shots";
+    EXPECT_TRUE(ScoreAboveZero(before)) << "the last picture shows no score";
     ASSERT_TRUE(torv.Close());
     EXPECT_EQ(torv.WaitExit(20), 0);
     for (const std::string& r : LogRows()) EXPECT_NE(r.rfind("Error:", 0), 0u) << r;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/Driver.h"
+#include "tools/formats/Texts.h"
 
 namespace e2e {
 
@@ -27,6 +29,25 @@ inline std::string Slurp(const fs::path& p)
 }
 
 inline void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The demo's levels 1 and 7 start the player at (150, 0, 384) facing +z, his eye 90 above the floor;
+// the mouse turns him by 0.002 rad a unit, a positive x to the right (from +x towards -z).
+constexpr int StartX = 150, StartZ = 384, Eye = 90;
+
+// Mouse units that turn the view by an angle.
+inline int Units(double radians) { return int(std::lround(radians / 0.002)); }
+// Mouse units (negative upwards) that move the view from the eye onto height y at distance d.
+inline int Pitch(double y, double d) { return -Units(std::atan((y - Eye) / d)); }
+
+// An object of a fixture level, standing at (x, z) on the floor of the given stage.
+inline fmt::PlacedObjectText Standing(int model, int x, int z, int stage = 1)
+{
+    fmt::PlacedObjectText o;
+    o.model = model;
+    o.stage1 = stage;
+    o.keys = {{x, 4, z}, {x, 4, z}};                 // walking between two equal points: standing
+    return o;
+}
 
 class Session : public ::testing::Test {
 protected:
@@ -127,9 +148,54 @@ protected:
         Wait(250);
     }
 
-    // The intro skipped, New Game, Normal, level 1 and the shop's play item, at 640 x 480, with a
-    // screenshot of each screen on the way.
-    bool IntoLevelOne()
+    // The window's pixels into last, without a PNG: for polling the screen between steps.
+    bool Grab() { return torv.Shot("", &last); }
+
+    // Polls the screen for up to ms until seen(last) holds; the frame it held on is kept as a PPM
+    // beside the test.
+    template <class Seen>
+    bool Watch(int ms, const char* name, Seen seen)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (!Grab()) return false;
+            if (seen(last)) {
+                std::error_code ec;
+                fs::copy_file(dir / "shot.ppm", fs::path(TORV_BINARY_DIR) / "tests/e2e" / (name_ + "_" + name + ".ppm"),
+                              fs::copy_options::overwrite_existing, ec);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Turns the view, in steps the game reads as mouse motion.
+    void Look(int dx, int dy)
+    {
+        while (dx != 0 || dy != 0) {
+            const int sx = std::abs(dx) > 150 ? (dx > 0 ? 150 : -150) : dx;
+            const int sy = std::abs(dy) > 150 ? (dy > 0 ? 150 : -150) : dy;
+            torv.MoveMouse(sx, sy);
+            dx -= sx;
+            dy -= sy;
+        }
+        Wait(250);
+    }
+
+    // Level n's objects in data.pak replaced by a fixture's.
+    void PutLevel(int n, const fmt::LevelText& level)
+    {
+        std::string text, error;
+        ASSERT_TRUE(fmt::WriteLevelText(level, &text, &error)) << error;
+        ASSERT_TRUE(PutPakEntry((dir / "data" / "data.pak").string(), "level" + std::to_string(n) + ".txt", text, &error))
+            << error;
+    }
+
+    // The intro skipped, New Game, Normal, the level whose picture is at (x, y) on the level
+    // selection (level 1's by default) and the shop's play item, at 640 x 480, with a screenshot
+    // of each screen on the way.
+    bool IntoLevelOne() { return IntoLevel(122, 170); }
+    bool IntoLevel(int pictureX, int pictureY)
     {
         Wait(800);
         for (int i = 0; i < 5; ++i) {
@@ -145,7 +211,7 @@ protected:
         torv.Click();
         Wait(1300);
         Step("00_level_select");
-        torv.Point(122, 170);                        // level 1's picture
+        torv.Point(pictureX, pictureY);
         torv.Click();
         Wait(1300);
         Step("00_shop");
