@@ -143,12 +143,12 @@ void Frame(SDL_Window* window, int layers)
     SDL_GL_SwapWindow(window);
 }
 
-double Run(SDL_Window* window, int layers, double seconds, double* cpuMs)
+double Run(SDL_Window* window, int layers, double seconds, double* cpuMs, double* mainMs)
 {
     for (int i = 0; i < 10; ++i) Frame(window, layers);   // shader variants and buffers settle first
     glFinish();
     const auto start = Clock::now();
-    const double cpu = ProcessCpuSeconds();
+    const double cpu = ProcessCpuSeconds(), own = ThreadCpuSeconds();
     long frames = 0;
     double elapsed = 0;
     do {
@@ -158,6 +158,7 @@ double Run(SDL_Window* window, int layers, double seconds, double* cpuMs)
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     } while (elapsed < seconds);
     *cpuMs = (ProcessCpuSeconds() - cpu) * 1e3 / frames;
+    *mainMs = (ThreadCpuSeconds() - own) * 1e3 / frames;
     return frames / elapsed;
 }
 
@@ -203,10 +204,11 @@ bool MeasureFloor(int width, int height, double seconds, int rounds, FloorFigure
         SetUp(&scene, dw, dh);
         for (int round = 0; round < (rounds > 0 ? rounds : 1); ++round)
             for (int c = 0; c < FloorCaseCount; ++c) {
-                double cpuMs = 0;
-                double fps = Run(window, FloorLayerCases[c], seconds, &cpuMs);
+                double cpuMs = 0, mainMs = 0;
+                double fps = Run(window, FloorLayerCases[c], seconds, &cpuMs, &mainMs);
                 if (fps > out->fps[c]) out->fps[c] = fps;
                 if (out->cpuMs[c] == 0 || cpuMs < out->cpuMs[c]) out->cpuMs[c] = cpuMs;
+                if (out->mainMs[c] == 0 || mainMs < out->mainMs[c]) out->mainMs[c] = mainMs;
             }
         glDeleteTextures(1, &scene.base);
         glDeleteTextures(1, &scene.lightmap);
@@ -235,6 +237,13 @@ double ProcessCpuSeconds()
 {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 

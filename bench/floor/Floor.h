@@ -14,6 +14,7 @@ struct FloorFigures {
     int    width = 0, height = 0;
     double fps[FloorCaseCount] = {};                 // frames per second by FloorLayerCases
     double cpuMs[FloorCaseCount] = {};               // process CPU milliseconds per frame, every thread
+    double mainMs[FloorCaseCount] = {};              // of which the drawing thread's own
     double OneLayer() const { return fps[1]; }
 };
 
@@ -27,5 +28,6 @@ bool MeasureFloor(int width, int height, double seconds, int rounds, FloorFigure
 std::string FloorLine(const FloorFigures& f);
 
 double ProcessCpuSeconds();                          // user + system time of every thread so far
+double ThreadCpuSeconds();                           // the calling thread's alone
 
 } // namespace bench

@@ -89,7 +89,7 @@ struct Lap {
     uint64_t frames = 0, steadyFrames = 0, steadyAllocations = 0, loadAllocations = 0, streamed = 0, worstFrame = 0;
     uint64_t solidFrames = 0;                        // play frames with the eye outside the level
     uint64_t effectBytes = 0, effectFrames = 0;      // particle quads streamed, frames that drew some
-    double   gameSeconds = 0, steadySeconds = 0, steadyCpu = 0, wall = 0;
+    double   gameSeconds = 0, steadySeconds = 0, steadyCpu = 0, steadyMainCpu = 0, wall = 0;
     bool     completed = false;
     double   end[3] = {};
     uint64_t objectTriangles = 0, objectBytes = 0;
@@ -149,11 +149,12 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
         gfx::RecordingDevice* recorder = h.recorder ? h.recorder->LastDevice() : nullptr;
         const gfx::RecordingCounters counted = recorder ? recorder->Counters() : gfx::RecordingCounters{};
         const auto t0 = Clock::now();
-        const double cpu0 = bench::ProcessCpuSeconds();
+        const double cpu0 = bench::ProcessCpuSeconds(), main0 = bench::ThreadCpuSeconds();
         tCounting = true;
         g.RunPass();
         tCounting = false;
-        const double seconds = Since(t0), cpu = bench::ProcessCpuSeconds() - cpu0;
+        const double seconds = Since(t0), cpu = bench::ProcessCpuSeconds() - cpu0,
+                     mainCpu = bench::ThreadCpuSeconds() - main0;
         l.gameSeconds += seconds;
         const uint64_t made = gAllocations - before;
         ++l.frames;
@@ -180,6 +181,7 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
             ++l.steadyFrames;
             l.steadySeconds += seconds;
             l.steadyCpu += cpu;
+            l.steadyMainCpu += mainCpu;
             l.steadyAllocations += made;
             if (recorder) {
                 const gfx::RecordingCounters& now = recorder->Counters();
@@ -246,6 +248,7 @@ void KeepBest(bench::FloorFigures* best, const bench::FloorFigures& f)
     for (int c = 0; c < bench::FloorCaseCount; ++c) {
         if (f.fps[c] > best->fps[c]) best->fps[c] = f.fps[c];
         if (f.cpuMs[c] > 0 && f.cpuMs[c] < best->cpuMs[c]) best->cpuMs[c] = f.cpuMs[c];
+        if (f.mainMs[c] > 0 && f.mainMs[c] < best->mainMs[c]) best->mainMs[c] = f.mainMs[c];
     }
 }
 
@@ -421,6 +424,9 @@ int main(int argc, char** argv)
             std::printf("  ratio to the one-layer floor %8.2f\n", floorFigures.OneLayer() > 0 ? playFps / floorFigures.OneLayer() : 0.0);
         std::printf("  cpu ms per play frame      %10.2f  (every thread of the process; the floor's one layer: %.2f)\n",
                     l.steadyFrames ? l.steadyCpu * 1e3 / l.steadyFrames : 0.0, floor ? floorFigures.cpuMs[1] : 0.0);
+        // The drawing thread hands the frame to the rasteriser's threads: its time adds to theirs.
+        std::printf("  of which the main thread   %10.2f  (the floor's one layer: %.2f)\n",
+                    l.steadyFrames ? l.steadyMainCpu * 1e3 / l.steadyFrames : 0.0, floor ? floorFigures.mainMs[1] : 0.0);
         std::printf("  game-side us per frame     %10.1f\n", l.frames ? l.gameSeconds * 1e6 / l.frames : 0.0);
         std::printf("  bytes streamed per frame   %10.1f  (their memcpy: %.3f us)\n", l.frames ? double(l.streamed) / l.frames : 0.0,
                     l.frames ? MemcpyMicroseconds(size_t(l.streamed / l.frames)) : 0.0);
@@ -444,12 +450,13 @@ int main(int argc, char** argv)
         const Lap& w = laps[1];
         const double playFps = w.steadySeconds > 0 ? w.steadyFrames / w.steadySeconds : 0.0;
         const double cpuMs = w.steadyFrames ? w.steadyCpu * 1e3 / w.steadyFrames : 0.0;
+        const double mainMs = w.steadyFrames ? w.steadyMainCpu * 1e3 / w.steadyFrames : 0.0;
         std::printf("summary: level %d%s %dx%d %s floor %.1f timedemo %.1f ratio %.2f allocations %.3f "
-                    "cpu-ms floor %.2f timedemo %.2f cpu-ratio %.2f\n",
+                    "cpu-ms floor %.2f timedemo %.2f cpu-ratio %.2f main-ms floor %.2f timedemo %.2f\n",
                     playedLevel, level ? "" : "-walk", width, height, gl ? "gl" : "recorder", floor ? floorFigures.OneLayer() : 0.0, playFps,
                     floor && floorFigures.OneLayer() > 0 ? playFps / floorFigures.OneLayer() : 0.0,
                     w.steadyFrames ? double(w.steadyAllocations) / w.steadyFrames : 0.0, floorFigures.cpuMs[1], cpuMs,
-                    cpuMs > 0 ? floorFigures.cpuMs[1] / cpuMs : 0.0);
+                    cpuMs > 0 ? floorFigures.cpuMs[1] / cpuMs : 0.0, floorFigures.mainMs[1], mainMs);
     }
     const bool ok = laps[1].steadyAllocations == 0 && (frameLimit >= 0 || (laps[0].completed && laps[1].completed));
 
