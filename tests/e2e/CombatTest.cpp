@@ -4,6 +4,8 @@
 // where they were put (they only step towards a shot and back). One shot in a soldier's head shows
 // "Headshot!!", two kills within a second and a half show "Combo!!", a barrel shot beside a soldier
 // kills him (the score rises without a shot at him), and a barrel shot close by hurts the player.
+// Last, "fly off": the soldier walking to and from the far corner sees the player on his way back
+// and fires, the health falls and the red flash shows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,7 +43,10 @@ protected:
             Standing(Barrel, StartX, 684),            // E: 300 along +z, the way the player starts
             Standing(Soldier, StartX + 80, 700),      // D: beside it, out of the line to it
             Standing(Barrel, StartX, StartZ - 150),   // F: 150 behind, close enough to hurt
+            Standing(Soldier, 560, 620),              // G: walking to the far corner and back
         };
+        // Away from the player first (he is behind G until "fly on"), towards him on the way back.
+        level.objects.back().keys = {{560, 4, 620}, {740, 4, 740}};
         PutLevel(1, level);
     }
 
@@ -149,6 +154,23 @@ TEST_F(Combat, HeadshotComboAndBarrelsThatHurtWhatStandsNearThem)
     });
     EXPECT_TRUE(hurt) << "the close barrel's blast did not hurt the player";
     Step("08_after");
+
+    // G sees the player once he walks again, turns and fires: the health falls, the flash shows.
+    Wait(1500);                                      // the blast's flash has faded
+    const std::vector<Glyph> healthBefore = Health(last);
+    ASSERT_EQ(healthBefore.size(), 2u);
+    Grave();
+    Enter("fly off");
+    Grave();
+    bool flashed = false, fell = false;
+    Watch(12000, "09_enemy_fire", [&](const e2e::Picture& p) {
+        flashed = flashed || RedFlash(p);
+        const std::vector<Glyph> h = Health(p);
+        fell = fell || (!h.empty() && h != healthBefore);
+        return flashed && fell;
+    });
+    EXPECT_TRUE(flashed) << "no red flash once the soldier could see the player";
+    EXPECT_TRUE(fell) << "the soldier's fire did not lower the health";
 
     ASSERT_TRUE(torv.Close());
     EXPECT_EQ(torv.WaitExit(20), 0);

@@ -148,6 +148,13 @@ protected:
         Wait(250);
     }
 
+    // The red hit flash covers the whole window, the black bars too: a bar pixel gone dark red.
+    static bool RedFlash(const e2e::Picture& p)
+    {
+        const uint8_t* c = p.At(20, 30);
+        return c[0] >= 20 && c[1] < 8 && c[2] < 8;
+    }
+
     // The window's pixels into last, without a PNG: for polling the screen between steps.
     bool Grab() { return torv.Shot("", &last); }
 

@@ -20,12 +20,6 @@ class WalkThrough : public e2e::Session {
 protected:
     WalkThrough() : Session("walkthrough") {}
 
-    // The red hit flash covers the whole window, the black bars too: a bar pixel gone dark red.
-    bool RedFlash() const
-    {
-        const uint8_t* p = last.At(20, 30);
-        return p[0] >= 20 && p[1] < 8 && p[2] < 8;
-    }
     // Lit pixels in the black bar above the 16:9 picture, where the message line is written.
     int TopBarLit() const
     {
@@ -92,7 +86,7 @@ TEST_F(WalkThrough, FromTheIntroThroughLevelOnePastItsShutExitAndQuit)
     for (int i = 0; i < 80 && stage2 && !shut; ++i) {
         const std::string name = "09_to_exit_" + std::to_string(i % 10);
         Step(name.c_str());
-        if (RedFlash() && !flashed) {
+        if (RedFlash(last) && !flashed) {
             flashed = true;
             Step("09_hit_flash");
         }
