@@ -406,8 +406,10 @@ bool LevelMap::CreateMapVertexBuffer()
     device->ResourceManagerDiscardBytes(0);
     const bool dynamic = gSettings.dynamicvb != 0;
     uint32_t usage = gfx::Usage::WriteOnly | (dynamic ? gfx::Usage::Dynamic : 0);
+    // A static buffer holds the map's vertices only: its storage is cleared and filled at every load.
+    const uint32_t capacity = dynamic ? MaxMapVertices : (vertexCount ? vertexCount : 1);
     gfx::VertexBuffer* vb = nullptr;
-    if (gfx::Failed(device->CreateVertexBuffer(MaxMapVertices * sizeof(MapVertex), usage, MapVertexFvf,
+    if (gfx::Failed(device->CreateVertexBuffer(capacity * sizeof(MapVertex), usage, MapVertexFvf,
                                                gfx::Pool::Default, &vb)) || !vb) {
         LogError("Nepodarilo se vytvorit vertex buffer.");
         return false;

@@ -1,7 +1,9 @@
 #include "platform/gfx/gl/GlDevice.h"
 #include "platform/gfx/MemorySurface.h"
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include "platform/gfx/Math.h"
 
 namespace gfx::gl {
@@ -214,7 +216,9 @@ public:
             w = w > 1 ? w / 2 : 1;
             h = h > 1 ? h / 2 : 1;
         }
-        copy_.reset(new uint8_t[total]());
+        // calloc: fresh pages come zeroed, so a level is touched once, when it is filled.
+        copy_.reset(static_cast<uint8_t*>(std::calloc(total, 1)));
+        if (!copy_) throw std::bad_alloc();
         device->Attach(&node_, static_cast<Texture*>(this), pool == Pool::Default);
         glGenTextures(1, &name_);
         device->BindTextureForUpload(name_);
@@ -302,7 +306,10 @@ private:
     uint32_t     levels_;
     TexelLayout  layout_ = {};
     Level        level_[MaxLevels];
-    std::unique_ptr<uint8_t[]> copy_;
+    struct FreeCopy {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, FreeCopy> copy_;
     GLuint       name_ = 0;
     uint32_t     unsent_ = 0;                        // levels GL has not been given yet, one bit each
     GLint        min_ = GL_NEAREST_MIPMAP_LINEAR, mag_ = GL_LINEAR, wrapS_ = GL_REPEAT, wrapT_ = GL_REPEAT;
