@@ -1,7 +1,10 @@
 #include "game/world/LevelMap.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 #include "game/core/Log.h"
@@ -33,25 +36,48 @@ void ReportFileRead(world::FileRead r, const char* path)
 
 enum class LightmapDecode { Ok, Truncated, RunPastEnd };
 
-// One lightmap of run-length coded bytes; the run state starts afresh.
+// One lightmap of run-length coded bytes; the run state starts afresh. Literal bytes go over a
+// span at a time, up to the next run marker.
 LightmapDecode DecodeLightmap(Reader& in, uint8_t* out)
 {
     uint32_t o = 0;
     while (o < LightmapBytes) {
-        uint8_t b;
-        if (!in.Read(&b)) return LightmapDecode::Truncated;
-        if (b != 0x64) {
-            out[o++] = b;
-            continue;
-        }
+        const size_t left = in.Remaining();
+        const uint8_t* p = in.Peek(left);
+        if (!p || left == 0) return LightmapDecode::Truncated;
+        const size_t span = std::min<size_t>(left, LightmapBytes - o);
+        const auto* mark = static_cast<const uint8_t*>(std::memchr(p, 0x64, span));
+        const size_t literal = mark ? size_t(mark - p) : span;
+        std::memcpy(out + o, p, literal);
+        in.Skip(literal);
+        o += uint32_t(literal);
+        if (!mark) continue;
         uint8_t n, v;
-        if (!in.Read(&n) || !in.Read(&v)) return LightmapDecode::Truncated;
+        if (!in.Skip(1) || !in.Read(&n) || !in.Read(&v)) return LightmapDecode::Truncated;
         uint32_t count = n ? n : 256;
         if (count > LightmapBytes - o) return LightmapDecode::RunPastEnd;
         std::memset(out + o, v, count);
         o += count;
     }
     return LightmapDecode::Ok;
+}
+
+// The decoded texels run down the columns; the level's rows are written a square tile at a time
+// so the reads and the writes both stay in cache.
+void FillLightmapRows(const uint8_t* texels, const uint8_t level[256], uint8_t* bits, int32_t pitch)
+{
+    constexpr uint32_t Tile = 16;
+    static_assert(LightmapSize % Tile == 0);
+    for (uint32_t y0 = 0; y0 < LightmapSize; y0 += Tile)
+        for (uint32_t x0 = 0; x0 < LightmapSize; x0 += Tile)
+            for (uint32_t x = x0; x < x0 + Tile; ++x) {
+                const uint8_t* t = &texels[(size_t(x) * LightmapSize + y0) * 3];
+                uint8_t* at = bits + ptrdiff_t(y0) * pitch + ptrdiff_t(x) * 4;
+                for (uint32_t y = 0; y < Tile; ++y, t += 3, at += pitch) {
+                    const uint32_t c = 0xFF000000u | uint32_t(level[t[0]]) << 16 | uint32_t(level[t[1]]) << 8 | level[t[2]];
+                    std::memcpy(at, &c, 4);
+                }
+            }
 }
 
 uint32_t ReduceSize(uint32_t size, uint8_t detail)
@@ -219,7 +245,8 @@ bool LevelMap::LoadMapTextures(Reader& in)
     if (device) device->ResourceManagerDiscardBytes(0);
     if (!pak) LogError("Chyba - nelze otevrit soubor %s.", "data\\textures.pak");
 
-    std::vector<uint8_t> buffer(MaxTextureFileBytes);
+    // Only the bytes read are looked at, so the buffer needs no clearing.
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[MaxTextureFileBytes]);
     bool complete = true;
     for (uint32_t i = 0; i < textureCount; ++i) {
         char* texName = textureNames_[i];
@@ -248,9 +275,9 @@ bool LevelMap::LoadMapTextures(Reader& in)
             LogError("Chyba - soubor textury %s je vetsi nez %u bajtu.", texName, MaxTextureFileBytes);
             continue;
         }
-        size_t got = size ? std::fread(buffer.data(), 1, size, pak) : 0;
+        size_t got = size ? std::fread(buffer.get(), 1, size, pak) : 0;
         image::ImageInfo info = {};
-        if (gfx::Failed(image::GetImageInfoFromMemory(buffer.data(), got, &info))) {
+        if (gfx::Failed(image::GetImageInfoFromMemory(buffer.get(), got, &info))) {
             LogError("Nepodarilo se ziskat info o texture.");
             LogError("Chyba pri ladovani textury.");
             continue;
@@ -258,7 +285,7 @@ bool LevelMap::LoadMapTextures(Reader& in)
         uint32_t w = ReduceSize(info.width, gSettings.textures);
         uint32_t h = ReduceSize(info.height, gSettings.textures);
         gfx::Texture* tex = nullptr;
-        gfx::Result res = device ? image::CreateTextureFromMemory(device, buffer.data(), got, w, h, 0, 0,
+        gfx::Result res = device ? image::CreateTextureFromMemory(device, buffer.get(), got, w, h, 0, 0,
                                                                   gfx::Format::Unknown, gfx::Pool::Managed,
                                                                   image::Default, image::Default, 0xFF0000FFu,
                                                                   nullptr, &tex)
@@ -406,10 +433,8 @@ bool LevelMap::CreateMapVertexBuffer()
     device->ResourceManagerDiscardBytes(0);
     const bool dynamic = gSettings.dynamicvb != 0;
     uint32_t usage = gfx::Usage::WriteOnly | (dynamic ? gfx::Usage::Dynamic : 0);
-    // A static buffer holds the map's vertices only: its storage is cleared and filled at every load.
-    const uint32_t capacity = dynamic ? MaxMapVertices : (vertexCount ? vertexCount : 1);
     gfx::VertexBuffer* vb = nullptr;
-    if (gfx::Failed(device->CreateVertexBuffer(capacity * sizeof(MapVertex), usage, MapVertexFvf,
+    if (gfx::Failed(device->CreateVertexBuffer(MaxMapVertices * sizeof(MapVertex), usage, MapVertexFvf,
                                                gfx::Pool::Default, &vb)) || !vb) {
         LogError("Nepodarilo se vytvorit vertex buffer.");
         return false;
@@ -515,13 +540,7 @@ bool LevelMap::ReadLightmaps(const uint8_t* data, size_t size, const char* name)
             }
             LogDetail("Lightmapa %d zamknuta.", int(k));
             LogDetail("Plneni lightmapy %d...", int(k));
-            for (uint32_t y = 0; y < LightmapSize; ++y) {
-                uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(rect.bits) + size_t(y) * rect.pitch);
-                for (uint32_t x = 0; x < LightmapSize; ++x) {
-                    const uint8_t* t = &texels[(size_t(x) * LightmapSize + y) * 3];
-                    row[x] = 0xFF000000u | uint32_t(level[t[0]]) << 16 | uint32_t(level[t[1]]) << 8 | level[t[2]];
-                }
-            }
+            FillLightmapRows(texels.get(), level, static_cast<uint8_t*>(rect.bits), rect.pitch);
             tex->UnlockRect(0);
             LogDetail("Lightmapa %d je hotova.", int(k));
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include "game/core/Reader.h"
 #include "game/world/LevelMap.h"
@@ -374,6 +375,44 @@ TEST_F(LevelMapTest, LightmapRunsAndTexelLayout)
     EXPECT_EQ(Texel(map.lightmaps[0], 0, 86), 0xFF64C8C9u);
     EXPECT_EQ(Texel(map.lightmaps[0], 1, 0), 0xFF303030u);
     EXPECT_EQ(Texel(map.lightmaps[0], 255, 255), 0xFF303030u);
+}
+
+// Every texel of a lightmap of varied literals and runs, against the decoded bytes read down the
+// columns one texel at a time.
+TEST_F(LevelMapTest, LightmapFillMatchesTheColumnOrderTexelForTexel)
+{
+    fmt::Bytes file, plain;
+    for (uint32_t i = 0; plain.size() < LightmapBytes; ++i) {
+        if (i % 97 == 0 && plain.size() + 40 <= LightmapBytes) {
+            const uint8_t v = uint8_t(i * 13);
+            file.insert(file.end(), {0x64, 40, v});
+            plain.insert(plain.end(), 40, v);
+            continue;
+        }
+        uint8_t b = uint8_t(i * 31 + (i >> 8) * 7);
+        if (b == 0x64) b = 0x65;
+        file.push_back(b);
+        plain.push_back(b);
+    }
+    ASSERT_EQ(plain.size(), size_t(LightmapBytes));
+    gCard.multitexture = true;
+    gCard.addsigned2x = true;
+    LevelMap map(rec.dev);
+    ASSERT_TRUE(map.ReadLightmaps(file.data(), file.size(), "x"));
+    ASSERT_EQ(map.lightmapCount, 1u);
+    gfx::LockedRect r = {};
+    ASSERT_EQ(map.lightmaps[0]->LockRect(0, &r, gfx::Lock::ReadOnly), gfx::Result::Ok);
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < LightmapSize; ++y)
+        for (uint32_t x = 0; x < LightmapSize; ++x) {
+            const uint8_t* t = &plain[(size_t(x) * LightmapSize + y) * 3];
+            const uint32_t want = 0xFF000000u | uint32_t(t[0]) << 16 | uint32_t(t[1]) << 8 | t[2];
+            uint32_t got;
+            std::memcpy(&got, static_cast<const uint8_t*>(r.bits) + size_t(y) * r.pitch + x * 4, 4);
+            if (got != want && wrong++ == 0) ADD_FAILURE() << "texel " << x << "," << y;
+        }
+    map.lightmaps[0]->UnlockRect(0);
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(LevelMapTest, LightmapsAreDarkenedWithoutAddSigned2x)

@@ -1,5 +1,6 @@
 #include "platform/gfx/gl/GlDevice.h"
 #include "platform/gfx/MemorySurface.h"
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -129,7 +130,43 @@ public:
         device->Attach(&node_, static_cast<Base*>(this), desc.pool == Pool::Default);
         fn.GenBuffers(1, &name_);
         fn.BindBuffer(Target, name_);
-        fn.BufferData(Target, desc.size, nullptr, (desc.usage & Usage::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        // A dynamic buffer gets all its storage now. A static one grows to what is locked or drawn:
+        // a rasteriser clears the whole storage it is given, and a static buffer is mostly filled
+        // far short of its size (a map's vertices in a buffer made for the most a map may have).
+        if (desc.usage & Usage::Dynamic) Allocate(desc.size);
+    }
+    void Allocate(uint32_t bytes)                    // the buffer is bound; what it held is gone
+    {
+        fn.BufferData(Target, bytes, nullptr, (desc_.usage & Usage::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        storage_ = bytes;
+    }
+    // Storage for the first `bytes` of the buffer, keeping what was written; false when GL has no room.
+    bool Reserve(uint32_t bytes)
+    {
+        if (bytes <= storage_) return true;
+        fn.BindBuffer(Target, name_);
+        std::unique_ptr<uint8_t[]> kept;
+        if (storage_) {
+            const void* old = fn.MapBufferRange(Target, 0, storage_, GL_MAP_READ_BIT);
+            if (!old) return false;
+            kept.reset(new uint8_t[storage_]);
+            std::memcpy(kept.get(), old, storage_);
+            fn.UnmapBuffer(Target);
+        }
+        const uint32_t keptBytes = storage_;
+        while (glGetError() != GL_NO_ERROR) {}
+        Allocate(bytes);
+        if (glGetError() != GL_NO_ERROR) {
+            storage_ = 0;
+            return false;
+        }
+        if (keptBytes) {
+            void* p = fn.MapBufferRange(Target, 0, keptBytes, GL_MAP_WRITE_BIT);
+            if (!p) return false;
+            std::memcpy(p, kept.get(), keptBytes);
+            fn.UnmapBuffer(Target);
+        }
+        return true;
     }
     bool Created() const { return name_ != 0 && glGetError() == GL_NO_ERROR; }
     void Release() override
@@ -151,6 +188,7 @@ public:
         *data = nullptr;
         if (size == 0 && offset <= desc_.size) size = desc_.size - offset;
         if (mapped_ || !node_.device || size == 0 || !RangeInside(offset, size, desc_.size)) return Result::InvalidCall;
+        if (!(flags & Lock::Discard) && !Reserve(offset + size)) return Result::OutOfVideoMemory;
         fn.BindBuffer(Target, name_);
         GLbitfield access;
         if (flags & (Lock::NoOverwrite | Lock::Discard)) {
@@ -159,7 +197,7 @@ public:
             if (flags & Lock::Discard) {
                 // Fresh storage, so the draws still to come from the old one need not finish first
                 // (a rasteriser would otherwise wait for the frame so far at every discard).
-                fn.BufferData(Target, desc_.size, nullptr, (desc_.usage & Usage::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+                Allocate((desc_.usage & Usage::Dynamic) ? desc_.size : std::max(storage_, offset + size));
                 access |= GL_MAP_UNSYNCHRONIZED_BIT;
             }
         } else if (flags & Lock::ReadOnly) {
@@ -189,6 +227,7 @@ private:
     ResourceNode node_;
     BufferDesc   desc_;
     GLuint       name_ = 0;
+    uint32_t     storage_ = 0;                       // bytes GL holds for it, from the start
     bool         mapped_ = false;
 };
 
@@ -1041,6 +1080,7 @@ Result GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_
     VertexBufferImpl* vb = Impl(stream_);
     if ((static_cast<uint64_t>(startVertex) + n) * stride_ > vb->Desc().size) return Result::InvalidCall;
     MakeCurrent();
+    if (!vb->Reserve((startVertex + n) * stride_)) return Result::OutOfVideoMemory;
     ApplyStages();
     NoteDepthWrites();
     SetupArrays(vb->Name(), 0, stride_);
@@ -1060,6 +1100,8 @@ Result GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uin
     if ((static_cast<uint64_t>(startIndex) + n) * indexSize > ib->Desc().size) return Result::InvalidCall;
     if ((static_cast<uint64_t>(baseVertex_) + minIndex + numVertices) * stride_ > vb->Desc().size) return Result::InvalidCall;
     MakeCurrent();
+    if (!vb->Reserve((baseVertex_ + minIndex + numVertices) * stride_) || !ib->Reserve((startIndex + n) * indexSize))
+        return Result::OutOfVideoMemory;
     ApplyStages();
     NoteDepthWrites();
     // The base vertex moves the array pointers, so indices stay relative to it as in the classic api.
