@@ -383,6 +383,52 @@ TEST_F(GlRender, IndexedDrawCountsFromTheBaseVertex)
     vb->Release();
 }
 
+// A static buffer filled a part at a time keeps the earlier parts, and a draw from a part never
+// written still works.
+TEST_F(GlRender, StaticBufferFilledInPartsKeepsEveryPart)
+{
+    Open(48, 16);
+    VertexBuffer* vb = nullptr;
+    IndexBuffer* ib = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer(16 * sizeof(PanelVertex), Usage::WriteOnly, PanelFvf, Pool::Managed, &vb), Result::Ok);
+    ASSERT_EQ(dev_->CreateIndexBuffer(12, Usage::WriteOnly, Format::Index16, Pool::Managed, &ib), Result::Ok);
+    PanelVertex red[4], blue[4];
+    Quad(red, 0, 0, 16, 16, 0xFFFF0000u);
+    Quad(blue, 16, 0, 32, 16, 0xFF0000FFu);
+    void* p = nullptr;
+    ASSERT_EQ(vb->Lock(0, sizeof red, &p, 0), Result::Ok);
+    std::memcpy(p, red, sizeof red);
+    vb->Unlock();
+    ASSERT_EQ(vb->Lock(4 * sizeof(PanelVertex), sizeof blue, &p, 0), Result::Ok);
+    std::memcpy(p, blue, sizeof blue);
+    vb->Unlock();
+    ASSERT_EQ(vb->Lock(0, 8 * sizeof(PanelVertex), &p, Lock::ReadOnly), Result::Ok);
+    EXPECT_EQ(std::memcmp(p, red, sizeof red), 0);
+    EXPECT_EQ(std::memcmp(static_cast<PanelVertex*>(p) + 4, blue, sizeof blue), 0);
+    vb->Unlock();
+    ASSERT_EQ(ib->Lock(0, 0, &p, 0), Result::Ok);
+    const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    std::memcpy(p, idx, sizeof idx);
+    ib->Unlock();
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+    Untextured();
+    dev_->SetStreamSource(0, vb, sizeof(PanelVertex));
+    dev_->SetVertexShader(PanelFvf);
+    for (uint32_t base : {0u, 4u, 12u}) {                 // the last quad was never written
+        dev_->SetIndices(ib, base);
+        ASSERT_EQ(dev_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), Result::Ok) << base;
+    }
+    dev_->EndScene();
+    dev_->Present();
+    auto px = Front();
+    EXPECT_TRUE(Near(At(px, 8, 8), {255, 0, 0}, 0));
+    EXPECT_TRUE(Near(At(px, 24, 8), {0, 0, 255}, 0));
+    EXPECT_TRUE(Near(At(px, 40, 8), {0, 0, 0}, 0));
+    ib->Release();
+    vb->Release();
+}
+
 TEST_F(GlRender, LetterboxViewportAt1024x768LeavesTheBarsBlack)
 {
     Open(1024, 768);
