@@ -429,6 +429,47 @@ TEST_F(GlRender, StaticBufferFilledInPartsKeepsEveryPart)
     vb->Release();
 }
 
+TEST_F(GlRender, FillingAnotherIndexBufferLeavesTheDrawsOnTheirOwn)
+{
+    Open(32, 16);
+    VertexBuffer* vb = nullptr;
+    IndexBuffer* left = nullptr;
+    IndexBuffer* right = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer(8 * sizeof(PanelVertex), Usage::WriteOnly, PanelFvf, Pool::Managed, &vb), Result::Ok);
+    ASSERT_EQ(dev_->CreateIndexBuffer(12, Usage::WriteOnly, Format::Index16, Pool::Managed, &left), Result::Ok);
+    ASSERT_EQ(dev_->CreateIndexBuffer(12, Usage::WriteOnly, Format::Index16, Pool::Managed, &right), Result::Ok);
+    void* p = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &p, 0), Result::Ok);
+    Quad(static_cast<PanelVertex*>(p), 0, 0, 16, 16, 0xFFFF0000u);
+    Quad(static_cast<PanelVertex*>(p) + 4, 16, 0, 32, 16, 0xFF0000FFu);
+    vb->Unlock();
+    auto fill = [&](IndexBuffer* ib, uint16_t first) {
+        ASSERT_EQ(ib->Lock(0, 0, &p, 0), Result::Ok);
+        const uint16_t idx[6] = {first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 1),
+                                 uint16_t(first + 3), uint16_t(first + 2)};
+        std::memcpy(p, idx, sizeof idx);
+        ib->Unlock();
+    };
+    fill(left, 0);
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+    Untextured();
+    dev_->SetStreamSource(0, vb, sizeof(PanelVertex));
+    dev_->SetVertexShader(PanelFvf);
+    dev_->SetIndices(left, 0);
+    ASSERT_EQ(dev_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 8, 0, 2), Result::Ok);
+    fill(right, 4);                                  // filled between two draws from the left one
+    ASSERT_EQ(dev_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 8, 0, 2), Result::Ok);
+    dev_->EndScene();
+    dev_->Present();
+    auto px = Front();
+    EXPECT_TRUE(Near(At(px, 8, 8), {255, 0, 0}, 0));
+    EXPECT_TRUE(Near(At(px, 24, 8), {0, 0, 0}, 0)) << "the second draw took the other buffer's indices";
+    left->Release();
+    right->Release();
+    vb->Release();
+}
+
 TEST_F(GlRender, LetterboxViewportAt1024x768LeavesTheBarsBlack)
 {
     Open(1024, 768);

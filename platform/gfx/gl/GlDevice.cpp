@@ -129,7 +129,7 @@ public:
     {
         device->Attach(&node_, static_cast<Base*>(this), desc.pool == Pool::Default);
         fn.GenBuffers(1, &name_);
-        fn.BindBuffer(Target, name_);
+        Bind();
         // A dynamic buffer gets all its storage now. A static one grows to what is locked or drawn:
         // a rasteriser clears the whole storage it is given, and a static buffer is mostly filled
         // far short of its size (a map's vertices in a buffer made for the most a map may have).
@@ -144,7 +144,7 @@ public:
     bool Reserve(uint32_t bytes)
     {
         if (bytes <= storage_) return true;
-        fn.BindBuffer(Target, name_);
+        Bind();
         std::unique_ptr<uint8_t[]> kept;
         if (storage_) {
             const void* old = fn.MapBufferRange(Target, 0, storage_, GL_MAP_READ_BIT);
@@ -168,13 +168,20 @@ public:
         }
         return true;
     }
+    // Binding an index buffer to fill it changes what the draws find bound: the device is told.
+    void Bind()
+    {
+        fn.BindBuffer(Target, name_);
+        if constexpr (Target == GL_ELEMENT_ARRAY_BUFFER)
+            if (node_.device) node_.device->NoteElementsBound(name_);
+    }
     bool Created() const { return name_ != 0 && glGetError() == GL_NO_ERROR; }
     void Release() override
     {
         if (node_.device) {
             node_.device->MakeCurrent();
             if (mapped_) {
-                fn.BindBuffer(Target, name_);
+                Bind();
                 fn.UnmapBuffer(Target);
             }
             fn.DeleteBuffers(1, &name_);
@@ -189,7 +196,7 @@ public:
         if (size == 0 && offset <= desc_.size) size = desc_.size - offset;
         if (mapped_ || !node_.device || size == 0 || !RangeInside(offset, size, desc_.size)) return Result::InvalidCall;
         if (!(flags & Lock::Discard) && !Reserve(offset + size)) return Result::OutOfVideoMemory;
-        fn.BindBuffer(Target, name_);
+        Bind();
         GLbitfield access;
         if (flags & (Lock::NoOverwrite | Lock::Discard)) {
             access = GL_MAP_WRITE_BIT;
@@ -214,7 +221,7 @@ public:
     Result Unlock() override
     {
         if (!mapped_) return Result::InvalidCall;
-        fn.BindBuffer(Target, name_);
+        Bind();
         fn.UnmapBuffer(Target);
         mapped_ = false;
         return Result::Ok;

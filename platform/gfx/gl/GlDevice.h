@@ -67,6 +67,7 @@ public:
     void Attach(ResourceNode* node, const void* owner, bool defaultPool);
     void Detach(ResourceNode* node);                 // also unbinds the resource
     void BindTextureForUpload(GLuint name);          // unit 0, keeping the draw-time binding cache right
+    void NoteElementsBound(GLuint name) { boundElements_ = name; }   // an index buffer bound to be filled
     void MakeCurrent();
 
 private:
