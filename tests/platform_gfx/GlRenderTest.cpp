@@ -105,6 +105,23 @@ protected:
         out[3] = {x1 - hw, hh - y1, z, color, 1, 1};
     }
 
+    // A red quad on the left half of a 32 x 16 picture (vertices 0-3), a blue one on the right (4-7).
+    VertexBuffer* TwoQuads()
+    {
+        VertexBuffer* vb = nullptr;
+        void* p = nullptr;
+        if (dev_->CreateVertexBuffer(8 * sizeof(PanelVertex), Usage::WriteOnly, PanelFvf, Pool::Managed, &vb) != Result::Ok)
+            return nullptr;
+        if (vb->Lock(0, 0, &p, 0) != Result::Ok) {
+            vb->Release();
+            return nullptr;
+        }
+        Quad(static_cast<PanelVertex*>(p), 0, 0, 16, 16, 0xFFFF0000u);
+        Quad(static_cast<PanelVertex*>(p) + 4, 16, 0, 32, 16, 0xFF0000FFu);
+        vb->Unlock();
+        return vb;
+    }
+
     void DrawQuad(float x0, float y0, float x1, float y1, uint32_t color)
     {
         PanelVertex v[4];
@@ -353,15 +370,11 @@ TEST_F(GlRender, DynamicBufferAppendsWithoutOverwriteAndDiscardsWhenFull)
 TEST_F(GlRender, IndexedDrawCountsFromTheBaseVertex)
 {
     Open(32, 16);
-    VertexBuffer* vb = nullptr;
+    VertexBuffer* vb = TwoQuads();
     IndexBuffer* ib = nullptr;
-    ASSERT_EQ(dev_->CreateVertexBuffer(8 * sizeof(PanelVertex), Usage::WriteOnly, PanelFvf, Pool::Managed, &vb), Result::Ok);
+    ASSERT_NE(vb, nullptr);
     ASSERT_EQ(dev_->CreateIndexBuffer(12, Usage::WriteOnly, Format::Index16, Pool::Managed, &ib), Result::Ok);
     void* p = nullptr;
-    ASSERT_EQ(vb->Lock(0, 0, &p, 0), Result::Ok);
-    Quad(static_cast<PanelVertex*>(p), 0, 0, 16, 16, 0xFFFF0000u);
-    Quad(static_cast<PanelVertex*>(p) + 4, 16, 0, 32, 16, 0xFF0000FFu);
-    vb->Unlock();
     ASSERT_EQ(ib->Lock(0, 0, &p, 0), Result::Ok);
     const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
     std::memcpy(p, idx, sizeof idx);
@@ -432,17 +445,13 @@ TEST_F(GlRender, StaticBufferFilledInPartsKeepsEveryPart)
 TEST_F(GlRender, FillingAnotherIndexBufferLeavesTheDrawsOnTheirOwn)
 {
     Open(32, 16);
-    VertexBuffer* vb = nullptr;
+    VertexBuffer* vb = TwoQuads();
     IndexBuffer* left = nullptr;
     IndexBuffer* right = nullptr;
-    ASSERT_EQ(dev_->CreateVertexBuffer(8 * sizeof(PanelVertex), Usage::WriteOnly, PanelFvf, Pool::Managed, &vb), Result::Ok);
+    ASSERT_NE(vb, nullptr);
     ASSERT_EQ(dev_->CreateIndexBuffer(12, Usage::WriteOnly, Format::Index16, Pool::Managed, &left), Result::Ok);
     ASSERT_EQ(dev_->CreateIndexBuffer(12, Usage::WriteOnly, Format::Index16, Pool::Managed, &right), Result::Ok);
     void* p = nullptr;
-    ASSERT_EQ(vb->Lock(0, 0, &p, 0), Result::Ok);
-    Quad(static_cast<PanelVertex*>(p), 0, 0, 16, 16, 0xFFFF0000u);
-    Quad(static_cast<PanelVertex*>(p) + 4, 16, 0, 32, 16, 0xFF0000FFu);
-    vb->Unlock();
     auto fill = [&](IndexBuffer* ib, uint16_t first) {
         ASSERT_EQ(ib->Lock(0, 0, &p, 0), Result::Ok);
         const uint16_t idx[6] = {first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 1),
