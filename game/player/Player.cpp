@@ -188,7 +188,7 @@ void Game::UpdatePlayer(int dt)
     // 2. Out of the world.
     if (y < FallDeathY && health != 0) {
         health = 0;
-        if (SoundOn() && audio.death) audio.death->PlaySound(false, 100, 50);
+        PlayIfOn(audio.death);
     }
 
     // 3. Flying follows the view up and down.
@@ -262,7 +262,7 @@ void Game::UpdatePlayer(int dt)
     if (jumpKey && verticalSpeed > -0.001 && verticalSpeed < 0.001) {
         verticalSpeed = 0.7;
         y += 3;
-        if (SoundOn() && audio.jump) audio.jump->PlaySound(false, 100, 50);
+        PlayIfOn(audio.jump);
     }
 
     // 10. Strafing.

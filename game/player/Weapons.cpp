@@ -246,7 +246,7 @@ void Game::UpdateWeapon()
     recoil = RecoilOffset(fireTimer, w.kick);
 
     if (input->MousePressed(0) && (fireTimer == 0 || fireTimer > int64_t(w.kadence))) {
-        if (SoundOn() && sound) sound->PlaySound(w.plynula, 100, 50);
+        PlayIfOn(sound, w.plynula);
         if (w.efekthrac >= 0) FireEffect(uint8_t(w.efekthrac));
         AimShot();
         ShootObjects();

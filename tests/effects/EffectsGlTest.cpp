@@ -68,15 +68,13 @@ Difference Compare(const Picture& on, const Picture& off)
     return d;
 }
 
-class EffectsGl : public ::testing::Test {
+class EffectsGl : public DemoGl {
 protected:
     void SetUp() override
     {
-        h = std::make_unique<harness::Harness>(GlWindowOptions());
-        ASSERT_TRUE(h->Ready()) << "no OpenGL display";
         Settings s = GlPictureSettings(int32_t(W), int32_t(H));
         s.effects = 2;
-        ASSERT_NO_FATAL_FAILURE(StartDemoGame(*h, s));
+        ASSERT_NO_FATAL_FAILURE(StartGl(s));
         Game& g = *gGame;
         g.LoadWeapons();                             // as choosing the difficulty does
         g.level = 1;
@@ -91,13 +89,6 @@ protected:
         g.ResetEffects();                            // only what each test starts
         std::filesystem::create_directory("Screenshots");
         Frame(0);                                    // the camera's view direction
-    }
-    void TearDown() override
-    {
-        delete gGame;
-        gGame = nullptr;
-        gSettings = SettingsDefaults();
-        h.reset();
     }
 
     // One pass of play: the button, the weapon's step (the player stands still), the frame.
@@ -145,7 +136,6 @@ protected:
         *y = float(g.position[1]) + up;
         *z = float(g.position[2]) + g.viewDirection[2] * distance;
     }
-    std::unique_ptr<harness::Harness> h;
 };
 
 } // namespace

@@ -43,14 +43,12 @@ struct Picture {
 bool White(uint32_t c) { return (c >> 16 & 255) > 200 && (c >> 8 & 255) > 200 && (c & 255) > 200; }
 bool Red(uint32_t c) { return (c >> 16 & 255) > 120 && (c >> 8 & 255) < 40 && (c & 255) < 40; }
 
-class BossBarGl : public ::testing::Test {
+class BossBarGl : public DemoGl {
 protected:
     void SetUp() override
     {
-        h = std::make_unique<harness::Harness>(GlWindowOptions());
-        ASSERT_TRUE(h->Ready()) << "no OpenGL display";
         Settings s = GlPictureSettings(1024, 768);
-        ASSERT_NO_FATAL_FAILURE(StartDemoGame(*h, s));
+        ASSERT_NO_FATAL_FAILURE(StartGl(s));
         Game& g = *gGame;
         g.level = 7;
         g.stage = 1;
@@ -65,13 +63,6 @@ protected:
         boss = g.BossObject();
         ASSERT_GE(boss, 0);
         std::filesystem::create_directory("Screenshots");
-    }
-    void TearDown() override
-    {
-        delete gGame;
-        gGame = nullptr;
-        gSettings = SettingsDefaults();
-        h.reset();
     }
     // The player at distance d from the boss, in the top bar's rows the picture.
     void Shoot(double d, Picture* p)
@@ -91,7 +82,6 @@ protected:
         ASSERT_TRUE(image::DecodeArgb(bmp.data(), bmp.size(), &p->w, &p->h, &p->px));
         ASSERT_EQ(p->w, 1024u);
     }
-    std::unique_ptr<harness::Harness> h;
     int boss = -1;
 };
 

@@ -2,6 +2,7 @@
 // For binaries that link torv_demo.
 #pragma once
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 #include "game/core/Settings.h"
@@ -62,3 +63,23 @@ inline void StartDemoGame(harness::Harness& h, const Settings& s)
     h.window->Show();
     ASSERT_TRUE(gGame->Init(h.window.get()));
 }
+
+// A fixture for pictures of the demo campaign on OpenGL: StartGl makes the harness and starts
+// gGame with the settings; TearDown ends both.
+class DemoGl : public ::testing::Test {
+protected:
+    void StartGl(const Settings& s)
+    {
+        h = std::make_unique<harness::Harness>(GlWindowOptions());
+        ASSERT_TRUE(h->Ready()) << "no OpenGL display";
+        ASSERT_NO_FATAL_FAILURE(StartDemoGame(*h, s));
+    }
+    void TearDown() override
+    {
+        delete gGame;
+        gGame = nullptr;
+        gSettings = SettingsDefaults();
+        h.reset();
+    }
+    std::unique_ptr<harness::Harness> h;
+};

@@ -71,15 +71,13 @@ struct Picture {
     }
 };
 
-class FrameGl : public ::testing::Test {
+class FrameGl : public DemoGl {
 protected:
     void SetUp() override
     {
-        h = std::make_unique<harness::Harness>(GlWindowOptions());
-        ASSERT_TRUE(h->Ready()) << "no OpenGL display";
         Settings s = GlPictureSettings(1024, 768);
         s.safemode = 0;
-        ASSERT_NO_FATAL_FAILURE(StartDemoGame(*h, s));
+        ASSERT_NO_FATAL_FAILURE(StartGl(s));
         Game& g = *gGame;
         g.level = 1;
         g.stage = 1;
@@ -94,13 +92,6 @@ protected:
         g.levelClock = 61000;                        // "bonus: 01:29"
         std::filesystem::create_directory("Screenshots");
     }
-    void TearDown() override
-    {
-        delete gGame;
-        gGame = nullptr;
-        gSettings = SettingsDefaults();
-        h.reset();
-    }
     void Shoot(Picture* p)
     {
         std::filesystem::remove("Screenshots/shot0.bmp");
@@ -111,7 +102,6 @@ protected:
         ASSERT_EQ(p->w, 1024u);
         ASSERT_EQ(p->h, 768u);
     }
-    std::unique_ptr<harness::Harness> h;
 };
 
 TEST_F(FrameGl, ThePictureFillsTheBandAndTheHudSitsInTheLowerBar)

@@ -41,16 +41,14 @@ struct Picture {
     }
 };
 
-class ObjectsGl : public ::testing::Test {
+class ObjectsGl : public DemoGl {
 protected:
     void SetUp() override
     {
-        h = std::make_unique<harness::Harness>(GlWindowOptions());
-        ASSERT_TRUE(h->Ready()) << "no OpenGL display";
         Settings s = GlPictureSettings(640, 480);
         s.hud = 0;
         s.skybox = 1;
-        ASSERT_NO_FATAL_FAILURE(StartDemoGame(*h, s));
+        ASSERT_NO_FATAL_FAILURE(StartGl(s));
         Game& g = *gGame;
         g.level = 1;
         g.stage = 1;
@@ -62,13 +60,6 @@ protected:
         g.modeTimer = 2000;
         g.frameClock.frameTime = 0;                  // the objects hold still between the pictures
         std::filesystem::create_directory("Screenshots");
-    }
-    void TearDown() override
-    {
-        delete gGame;
-        gGame = nullptr;
-        gSettings = SettingsDefaults();
-        h.reset();
     }
     void Shoot(Picture* p, const char* keep = nullptr)
     {
@@ -83,7 +74,6 @@ protected:
         ASSERT_TRUE(image::DecodeArgb(bmp.data(), bmp.size(), &p->w, &p->h, &p->px));
         ASSERT_EQ(p->w, 640u);
     }
-    std::unique_ptr<harness::Harness> h;
 };
 
 TEST_F(ObjectsGl, ThePickUpIsDrawnWhereMeshesOffShowTheRoomBehindIt)

@@ -122,6 +122,23 @@ protected:
         return vb;
     }
 
+    // The six indices of one quad whose four vertices start at first.
+    IndexBuffer* QuadIndices(uint16_t first = 0)
+    {
+        IndexBuffer* ib = nullptr;
+        void* p = nullptr;
+        if (dev_->CreateIndexBuffer(12, Usage::WriteOnly, Format::Index16, Pool::Managed, &ib) != Result::Ok) return nullptr;
+        if (ib->Lock(0, 0, &p, 0) != Result::Ok) {
+            ib->Release();
+            return nullptr;
+        }
+        const uint16_t idx[6] = {first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 1),
+                                 uint16_t(first + 3), uint16_t(first + 2)};
+        std::memcpy(p, idx, sizeof idx);
+        ib->Unlock();
+        return ib;
+    }
+
     void DrawQuad(float x0, float y0, float x1, float y1, uint32_t color)
     {
         PanelVertex v[4];
@@ -371,14 +388,9 @@ TEST_F(GlRender, IndexedDrawCountsFromTheBaseVertex)
 {
     Open(32, 16);
     VertexBuffer* vb = TwoQuads();
-    IndexBuffer* ib = nullptr;
+    IndexBuffer* ib = QuadIndices();
     ASSERT_NE(vb, nullptr);
-    ASSERT_EQ(dev_->CreateIndexBuffer(12, Usage::WriteOnly, Format::Index16, Pool::Managed, &ib), Result::Ok);
-    void* p = nullptr;
-    ASSERT_EQ(ib->Lock(0, 0, &p, 0), Result::Ok);
-    const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
-    std::memcpy(p, idx, sizeof idx);
-    ib->Unlock();
+    ASSERT_NE(ib, nullptr);
     dev_->BeginScene();
     dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
     Untextured();
@@ -402,9 +414,9 @@ TEST_F(GlRender, StaticBufferFilledInPartsKeepsEveryPart)
 {
     Open(48, 16);
     VertexBuffer* vb = nullptr;
-    IndexBuffer* ib = nullptr;
+    IndexBuffer* ib = QuadIndices();
+    ASSERT_NE(ib, nullptr);
     ASSERT_EQ(dev_->CreateVertexBuffer(16 * sizeof(PanelVertex), Usage::WriteOnly, PanelFvf, Pool::Managed, &vb), Result::Ok);
-    ASSERT_EQ(dev_->CreateIndexBuffer(12, Usage::WriteOnly, Format::Index16, Pool::Managed, &ib), Result::Ok);
     PanelVertex red[4], blue[4];
     Quad(red, 0, 0, 16, 16, 0xFFFF0000u);
     Quad(blue, 16, 0, 32, 16, 0xFF0000FFu);
@@ -419,10 +431,6 @@ TEST_F(GlRender, StaticBufferFilledInPartsKeepsEveryPart)
     EXPECT_EQ(std::memcmp(p, red, sizeof red), 0);
     EXPECT_EQ(std::memcmp(static_cast<PanelVertex*>(p) + 4, blue, sizeof blue), 0);
     vb->Unlock();
-    ASSERT_EQ(ib->Lock(0, 0, &p, 0), Result::Ok);
-    const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
-    std::memcpy(p, idx, sizeof idx);
-    ib->Unlock();
     dev_->BeginScene();
     dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
     Untextured();
@@ -446,20 +454,11 @@ TEST_F(GlRender, FillingAnotherIndexBufferLeavesTheDrawsOnTheirOwn)
 {
     Open(32, 16);
     VertexBuffer* vb = TwoQuads();
-    IndexBuffer* left = nullptr;
-    IndexBuffer* right = nullptr;
+    IndexBuffer* left = QuadIndices(0);
+    IndexBuffer* right = QuadIndices(4);
     ASSERT_NE(vb, nullptr);
-    ASSERT_EQ(dev_->CreateIndexBuffer(12, Usage::WriteOnly, Format::Index16, Pool::Managed, &left), Result::Ok);
-    ASSERT_EQ(dev_->CreateIndexBuffer(12, Usage::WriteOnly, Format::Index16, Pool::Managed, &right), Result::Ok);
-    void* p = nullptr;
-    auto fill = [&](IndexBuffer* ib, uint16_t first) {
-        ASSERT_EQ(ib->Lock(0, 0, &p, 0), Result::Ok);
-        const uint16_t idx[6] = {first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 1),
-                                 uint16_t(first + 3), uint16_t(first + 2)};
-        std::memcpy(p, idx, sizeof idx);
-        ib->Unlock();
-    };
-    fill(left, 0);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
     dev_->BeginScene();
     dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
     Untextured();
@@ -467,7 +466,9 @@ TEST_F(GlRender, FillingAnotherIndexBufferLeavesTheDrawsOnTheirOwn)
     dev_->SetVertexShader(PanelFvf);
     dev_->SetIndices(left, 0);
     ASSERT_EQ(dev_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 8, 0, 2), Result::Ok);
-    fill(right, 4);                                  // filled between two draws from the left one
+    void* p = nullptr;                               // filled again between two draws from the left one
+    ASSERT_EQ(right->Lock(0, 0, &p, 0), Result::Ok);
+    right->Unlock();
     ASSERT_EQ(dev_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 8, 0, 2), Result::Ok);
     dev_->EndScene();
     dev_->Present();

@@ -45,30 +45,20 @@ struct Picture {
     }
 };
 
-class DemoLooks : public ::testing::Test {
+class DemoLooks : public DemoGl {
 protected:
     void SetUp() override
     {
-        h = std::make_unique<harness::Harness>(GlWindowOptions());
-        ASSERT_TRUE(h->Ready()) << "no OpenGL display";
         Settings s = SettingsDefaults();
         s.width = 640;
         s.height = 480;
         s.windowed = 1;
         s.sound = 255;
         s.music = 255;
-        StartDemoGame(*h, s);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartGl(s));
         gGame->MenuPictures("menuback1.jpg", "menuback2.jpg");
         gGame->MenuLayoutHalves();
         std::filesystem::create_directory("Screenshots");
-    }
-    void TearDown() override
-    {
-        delete gGame;
-        gGame = nullptr;
-        gSettings = SettingsDefaults();
-        h.reset();
     }
     void Shoot(uint8_t mode, const char* keep, Picture* p)
     {
@@ -85,7 +75,6 @@ protected:
         ASSERT_TRUE(image::DecodeArgb(bmp.data(), bmp.size(), &p->w, &p->h, &p->px));
         ASSERT_EQ(p->w, 640u);
     }
-    std::unique_ptr<harness::Harness> h;
 };
 
 TEST_F(DemoLooks, TheMenuBackgroundHalvesMeetWithoutASeam)

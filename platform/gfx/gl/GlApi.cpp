@@ -23,6 +23,7 @@ void SetContextAttributes()
 
 class GlApi final : public Api {
 public:
+    explicit GlApi(GlOptions options) : options_(options) {}
     ~GlApi() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
     // Opens a hidden probe window and context to learn what the driver offers.
@@ -206,10 +207,7 @@ private:
         return true;
     }
 
-public:
     GlOptions         options_;
-
-private:
     AdapterIdentifier id_ = {};
     Caps              caps_ = {};
     DisplayMode       desktop_ = {};
@@ -236,8 +234,7 @@ Api* CreateGlApi(GlOptions options)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    auto* api = new GlApi();
-    api->options_ = options;
+    auto* api = new GlApi(options);
     if (!api->Probe()) {
         delete api;                                  // also quits the video subsystem
         return nullptr;

@@ -155,7 +155,9 @@ public:
         }
         const uint32_t keptBytes = storage_;
         while (glGetError() != GL_NO_ERROR) {}
-        Allocate(bytes);
+        // At least doubled, so a buffer filled a little at a time is not copied at every lock.
+        const uint32_t doubled = uint32_t(std::min<uint64_t>(uint64_t(storage_) * 2, desc_.size));
+        Allocate(std::max(bytes, doubled));
         if (glGetError() != GL_NO_ERROR) {
             storage_ = 0;
             return false;
