@@ -662,6 +662,85 @@ TEST_F(GlRender, AlphaTestDropsTexelsBelowTheReference)
     t->Release();
 }
 
+// Blending by a source alpha that is surely full changes no pixel, so GL is spared it; every
+// source that may carry less than full alpha still blends.
+TEST_F(GlRender, BlendingIsLeftOutOnlyWhereTheSourceAlphaIsSurelyFull)
+{
+    Open(16, 16);
+    Texture* opaque = Solid(1, 1, {0xFFFF0000u});
+    Texture* half = Solid(1, 1, {0x80FF0000u});
+    Texture* unused = Solid(1, 1, {0x00FF0000u}, Format::X8R8G8B8);      // its alpha byte means nothing
+    Texture* relocked = Solid(1, 1, {0xFFFF0000u});
+    Texture* unfilled = nullptr;                                         // level 1 never locked: zeros
+    ASSERT_EQ(dev_->CreateTexture(2, 2, 2, 0, Format::A8R8G8B8, Pool::Managed, &unfilled), Result::Ok);
+    LockedRect r;
+    ASSERT_EQ(unfilled->LockRect(0, &r, 0), Result::Ok);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 2; ++x) reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.bits) + y * r.pitch)[x] = 0xFFFF0000u;
+    unfilled->UnlockRect(0);
+
+    const Rgb red = {255, 0, 0}, mixed = {128, 127, 0};                  // red at alpha 128 over green
+    struct Case {
+        const char* name;
+        Texture*    texture;
+        uint32_t    alphaOp, alphaArg2, diffuse, factor;
+        Blend       src, dest;
+        bool        relock, colours;                                     // colours: vertices carry a diffuse colour
+        Rgb         want;
+        bool        blends;
+    };
+    const uint32_t modulate = uint32_t(TextureOp::Modulate), select = uint32_t(TextureOp::SelectArg1);
+    const Case cases[] = {
+        {"opaque texture", opaque, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, red, false},
+        {"texture without alpha", unused, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, red, false},
+        {"translucent texture", half, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, mixed, true},
+        {"opaque texture locked again translucent", relocked, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, true, true, mixed, true},
+        {"half diffuse alpha", opaque, modulate, TextureArg::Diffuse, 0x80FFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, mixed, true},
+        {"full diffuse alpha, not known", opaque, modulate, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, red, true},
+        {"no vertex colours", opaque, modulate, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, red, false},
+        {"half texture factor", opaque, modulate, TextureArg::TFactor, 0xFFFFFFFFu, 0x80FFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, mixed, true},
+        {"full texture factor", opaque, modulate, TextureArg::TFactor, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, red, false},
+        {"one and zero", half, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::One, Blend::Zero, false, true, red, false},
+        {"additive", opaque, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::One, Blend::One, false, true, {255, 255, 0}, true},
+        {"a level never filled", unfilled, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, red, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.relock) {
+            ASSERT_EQ(c.texture->LockRect(0, &r, 0), Result::Ok);
+            *static_cast<uint32_t*>(r.bits) = 0x80FF0000u;
+            c.texture->UnlockRect(0);
+        }
+        dev_->BeginScene();
+        dev_->ClearTarget(Clear::Target, 0xFF00FF00u, 1.0f);
+        dev_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        dev_->SetRenderState(RenderState::SrcBlend, uint32_t(c.src));
+        dev_->SetRenderState(RenderState::DestBlend, uint32_t(c.dest));
+        dev_->SetRenderState(RenderState::TextureFactor, c.factor);
+        dev_->SetTexture(0, c.texture);
+        Point(0);
+        dev_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+        dev_->SetTextureStageState(0, TextureStageState::ColorOp, select);
+        dev_->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Texture);
+        dev_->SetTextureStageState(0, TextureStageState::AlphaArg2, c.alphaArg2);
+        dev_->SetTextureStageState(0, TextureStageState::AlphaOp, c.alphaOp);
+        if (c.colours) {
+            DrawQuad(0, 0, 16, 16, c.diffuse);
+        } else {
+            LevelVertex v[4] = {{-8, 8, 0.5f, 0, 0, 0, 0}, {8, 8, 0.5f, 1, 0, 1, 0},
+                                {-8, -8, 0.5f, 0, 1, 0, 1}, {8, -8, 0.5f, 1, 1, 1, 1}};
+            dev_->SetVertexShader(LevelFvf);
+            ASSERT_EQ(dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(LevelVertex)), Result::Ok);
+        }
+        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, c.blends);
+        dev_->EndScene();
+        dev_->Present();
+        auto px = Front();
+        EXPECT_TRUE(Near(At(px, 8, 8), c.want, 1));
+    }
+    for (Texture* t : {opaque, half, unused, relocked, unfilled}) t->Release();
+}
+
 TEST_F(GlRender, ResetResizesAndWaitsForDefaultPoolResources)
 {
     Open(64, 48);

@@ -101,6 +101,27 @@ bool Layout(Format f, TexelLayout* out)
     }
 }
 
+// Whether every texel of a level has full alpha; formats without alpha always have.
+bool FullAlpha(Format f, const uint8_t* texels, size_t count)
+{
+    switch (f) {
+    case Format::A8R8G8B8:
+        for (size_t i = 0; i < count; ++i)
+            if (texels[4 * i + 3] != 0xFF) return false;
+        return true;
+    case Format::A1R5G5B5:
+        for (size_t i = 0; i < count; ++i)
+            if (!(texels[2 * i + 1] & 0x80)) return false;
+        return true;
+    case Format::A4R4G4B4:
+        for (size_t i = 0; i < count; ++i)
+            if ((texels[2 * i + 1] & 0xF0) != 0xF0) return false;
+        return true;
+    default:
+        return true;
+    }
+}
+
 GLenum DepthInternal(Format f)
 {
     switch (f) {
@@ -319,6 +340,7 @@ public:
 
     GLuint Name() const { return name_; }
     uint32_t Levels() const { return levels_; }
+    bool Opaque() const { return translucent_ == 0; }   // every level GL has, at full alpha everywhere
     // Sampler state lives in the texture object in GL 2.1; set it only when the stage asks for other values.
     void ApplySampler(GLint minFilter, GLint magFilter, GLint wrapS, GLint wrapT)
     {
@@ -333,6 +355,10 @@ private:
     void Send(uint32_t level)                        // the texture is bound for upload
     {
         const Level& l = level_[level];
+        if (FullAlpha(format_, copy_.get() + l.offset, static_cast<size_t>(l.width) * l.height))
+            translucent_ &= ~(1u << level);
+        else
+            translucent_ |= 1u << level;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (unsent_ & (1u << level)) {
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), layout_.internal, static_cast<GLsizei>(l.width),
@@ -360,6 +386,7 @@ private:
     std::unique_ptr<uint8_t, FreeCopy> copy_;
     GLuint       name_ = 0;
     uint32_t     unsent_ = 0;                        // levels GL has not been given yet, one bit each
+    uint32_t     translucent_ = 0;                   // levels sent with some alpha below full, one bit each
     GLint        min_ = GL_NEAREST_MIPMAP_LINEAR, mag_ = GL_LINEAR, wrapS_ = GL_REPEAT, wrapT_ = GL_REPEAT;
 };
 
@@ -595,6 +622,8 @@ void GlDevice::ApplyAllStates()
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
     glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    blendOn_ = false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int i = 0; i < RenderStateCount; ++i) ApplyRenderState(static_cast<RenderState>(i));
     ApplyViewport();
@@ -643,10 +672,7 @@ void GlDevice::ApplyRenderState(RenderState s)
             glDisable(GL_CULL_FACE);
         }
         break;
-    case RenderState::AlphaBlendEnable:
-        if (v(s)) glEnable(GL_BLEND);
-        else glDisable(GL_BLEND);
-        break;
+    case RenderState::AlphaBlendEnable: break;  // ApplyBlend, at each draw
     case RenderState::SrcBlend:
     case RenderState::DestBlend:
         glBlendFunc(BlendFactor(v(RenderState::SrcBlend)), BlendFactor(v(RenderState::DestBlend)));
@@ -779,6 +805,59 @@ void GlDevice::ApplyStages()
         }
     }
     arrays_.valid = false;                           // the coordinate sets follow the stages' indices
+}
+
+// Follows the stages' alpha as GL computes it: the source each argument names, the operation on
+// them. Full alpha for sure only where the inputs say so, else unknown.
+bool GlDevice::StagesGiveFullAlpha() const
+{
+    const bool diffuse = !(fvf_ & Fvf::Diffuse);     // no colours: glColor is white
+    const bool factor = (state_.renderStates[static_cast<int>(RenderState::TextureFactor)] >> 24) == 0xFF;
+    bool current = diffuse;
+    for (uint32_t u = 0; u < MaxTextureStages && u < caps_.maxTextureBlendStages; ++u) {
+        const uint32_t* ss = state_.stageStates[u];
+        auto v = [&](TextureStageState x) { return ss[static_cast<int>(x)]; };
+        if (v(TextureStageState::ColorOp) == uint32_t(TextureOp::Disable)) break;   // this unit and the rest are off
+        const bool texture = !textures_[u] || textures_[u]->Opaque();
+        auto full = [&](uint32_t arg) {
+            switch (arg & 0xF) {
+            case TextureArg::Diffuse: return diffuse;
+            case TextureArg::Texture: return texture;
+            case TextureArg::TFactor: return factor;
+            default:                  return current;
+            }
+        };
+        const bool a = full(v(TextureStageState::AlphaArg1)), b = full(v(TextureStageState::AlphaArg2));
+        switch (static_cast<TextureOp>(v(TextureStageState::AlphaOp))) {
+        case TextureOp::Disable:     break;
+        case TextureOp::SelectArg1:  current = a; break;
+        case TextureOp::SelectArg2:  current = b; break;
+        case TextureOp::Modulate:
+        case TextureOp::Modulate2x:
+        case TextureOp::Modulate4x:
+        case TextureOp::AddSigned:   current = a && b; break;
+        case TextureOp::Add:
+        case TextureOp::AddSigned2x: current = a || b; break;   // one full input already reaches the clamp
+        default:                     current = false; break;
+        }
+    }
+    return current;
+}
+
+// Blending by a full source alpha, or one-and-zero, leaves the source as it is: GL then skips
+// reading the picture for it (the level's walls, the sky box, most models).
+void GlDevice::ApplyBlend()
+{
+    const uint32_t* rs = state_.renderStates;
+    const uint32_t src = rs[static_cast<int>(RenderState::SrcBlend)], dest = rs[static_cast<int>(RenderState::DestBlend)];
+    bool on = rs[static_cast<int>(RenderState::AlphaBlendEnable)] != 0;
+    if (on && src == uint32_t(Blend::One) && dest == uint32_t(Blend::Zero)) on = false;
+    if (on && src == uint32_t(Blend::SrcAlpha) && dest == uint32_t(Blend::InvSrcAlpha) && StagesGiveFullAlpha())
+        on = false;
+    if (on == blendOn_) return;
+    blendOn_ = on;
+    if (on) glEnable(GL_BLEND);
+    else glDisable(GL_BLEND);
 }
 
 // A bound buffer takes byte offsets in place of pointers; they stay integers until the call, so no pointer
@@ -1091,6 +1170,7 @@ Result GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_
     MakeCurrent();
     if (!vb->Reserve((startVertex + n) * stride_)) return Result::OutOfVideoMemory;
     ApplyStages();
+    ApplyBlend();
     NoteDepthWrites();
     SetupArrays(vb->Name(), 0, stride_);
     glDrawArrays(PrimitiveMode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(n));
@@ -1112,6 +1192,7 @@ Result GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uin
     if (!vb->Reserve((baseVertex_ + minIndex + numVertices) * stride_) || !ib->Reserve((startIndex + n) * indexSize))
         return Result::OutOfVideoMemory;
     ApplyStages();
+    ApplyBlend();
     NoteDepthWrites();
     // The base vertex moves the array pointers, so indices stay relative to it as in the classic api.
     SetupArrays(vb->Name(), static_cast<uintptr_t>(baseVertex_) * stride_, stride_);
@@ -1131,6 +1212,7 @@ Result GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, co
     if (CheckDraw() != Result::Ok || n == 0 || !vertices || stride < FvfStride(fvf_)) return Result::InvalidCall;
     MakeCurrent();
     ApplyStages();
+    ApplyBlend();
     NoteDepthWrites();
     SetupArrays(0, reinterpret_cast<uintptr_t>(vertices), stride);
     glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(n));

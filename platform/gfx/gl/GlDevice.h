@@ -84,6 +84,8 @@ private:
     void   ApplyViewport();
     void   ApplyTransforms();
     void   ApplyStages();
+    void   ApplyBlend();                             // GL blends only where it can change a pixel
+    bool   StagesGiveFullAlpha() const;
     void   SetupArrays(GLuint buffer, uintptr_t base, uint32_t stride);   // base: an address, or an offset into buffer
     Result CheckDraw() const;
     void   NoteDepthWrites();                        // a draw may write depth inside the viewport
@@ -121,6 +123,7 @@ private:
     bool     stagesDirty_ = true;
     GLuint   unitTexture_[MaxTextureStages] = {};
     bool     unitEnabled_[MaxTextureStages] = {};
+    bool     blendOn_ = false;
     struct Arrays {
         GLuint    buffer;
         uintptr_t base;
