@@ -1,5 +1,6 @@
 // The sky box: six face pictures per level from the objects archive, drawn as a 100-unit cube
-// around the eye without depth testing, first in the scene, through the object buffers.
+// around the eye through the object buffers: behind the level at the far plane when there is a
+// depth buffer, else first in the scene without depth testing.
 #include <cstdio>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "game/core/Pak.h"
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
+#include "platform/gfx/Math.h"
 #include "platform/image/Image.h"
 
 namespace {
@@ -136,11 +138,24 @@ int Game::DrawSkybox()
     } else {
         device->SetRenderState(gfx::RenderState::ZEnable, 0);
     }
+    // A face wholly outside one side of the view has no pixel to give: its draw is left out.
+    gfx::Matrix world = gfx::MatrixIdentity(), view = gfx::MatrixIdentity(), projection = gfx::MatrixIdentity();
+    device->GetTransform(gfx::TransformType::World, &world);
+    device->GetTransform(gfx::TransformType::View, &view);
+    device->GetTransform(gfx::TransformType::Projection, &projection);
+    const gfx::Matrix toClip = gfx::MatrixMultiply(gfx::MatrixMultiply(world, view), projection);
     for (int f = 0; f < 6; ++f) {
         // A missing side keeps the face before it; a missing bottom takes the top.
         if (f == 0) device->SetTexture(0, s.skyboxFace[0]);
         else if (f < 5 && s.skyboxFace[f]) device->SetTexture(0, s.skyboxFace[f]);
         else if (f == 5) device->SetTexture(0, s.skyboxFace[5] ? s.skyboxFace[5] : s.skyboxFace[0]);
+        uint32_t outside = 0x3F;                     // the sides all four corners are beyond
+        for (int k = 0; k < 4; ++k) {
+            const gfx::Vec4 c = gfx::Vec3Transform({ex + SkyCorners[f][k][0], ey + SkyCorners[f][k][1], ez + SkyCorners[f][k][2]}, toClip);
+            outside &= uint32_t(c.x < -c.w) | uint32_t(c.x > c.w) << 1 | uint32_t(c.y < -c.w) << 2 |
+                       uint32_t(c.y > c.w) << 3 | uint32_t(c.z < 0) << 4 | uint32_t(c.z > c.w) << 5;
+        }
+        if (outside) continue;
         if (gfx::Failed(device->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 4 * f, 4,
                                                      s.indexCursor + 6 * f, 2)))
             LogWarning("Nezdarilo se vykresleni polygonu skyboxu.");

@@ -145,9 +145,9 @@ TEST_F(ObjectDraw, FastLockAppendsBehindTheLastBatchAndPlainLockDiscards)
         EXPECT_EQ(game->objects.indexCursor, fast ? 96u : 12u);
         // The object's draw counts from the batch's own start: base vertex and start index.
         auto draws = ObjectDraws();
-        ASSERT_EQ(draws.size(), 7u);                 // six sky box faces and the object
-        EXPECT_EQ(draws[6].call.binding.baseVertex, fast ? 56u : 0u);
-        EXPECT_EQ(draws[6].call.args[3], fast ? 84u : 0u);
+        ASSERT_EQ(draws.size(), 4u);                 // the three sky box faces in view and the object
+        EXPECT_EQ(draws[3].call.binding.baseVertex, fast ? 56u : 0u);
+        EXPECT_EQ(draws[3].call.args[3], fast ? 84u : 0u);
         TearDown();
     }
 }

@@ -1,6 +1,6 @@
 // The sky box: its faces found in the objects archive (JPEG before BMP), reduced by the texture
 // detail, a missing first face switching it off and other missing faces borrowing a neighbour's
-// picture, and the cube drawn around the eye without depth testing.
+// picture, the cube drawn around the eye at the far plane, and faces out of view left out.
 #include "tests/objects/ObjectFixture.h"
 #include "tools/formats/Media.h"
 #include "tools/formats/Pak.h"
@@ -29,6 +29,13 @@ protected:
         std::string error;
         ASSERT_TRUE(fmt::WritePak(entries, &pak, &error)) << error;
         ASSERT_TRUE(h->WriteFile("data/objects.pak", pak.data(), pak.size()));
+    }
+    // A view that holds the whole cube, so every face is drawn: straight down the axes, orthographic.
+    void WholeCubeInView()
+    {
+        game->device->SetTransform(gfx::TransformType::World, gfx::MatrixIdentity());
+        game->device->SetTransform(gfx::TransformType::View, gfx::MatrixIdentity());
+        game->device->SetTransform(gfx::TransformType::Projection, gfx::MatrixOrthoLH(4000, 4000, -2000, 2000));
     }
     std::vector<const gfx::Texture*> FaceTexturesDrawn()
     {
@@ -94,6 +101,7 @@ TEST_F(Skybox, MissingSidesKeepTheFaceBeforeAndAMissingBottomTakesTheTop)
                                                          "Error: Nedostal jsem info o souboru skybox15.bmp",
                                                          "Skybox texture 5 nicht loaded.", "Skybox nahrany OK..."}));
     const ObjectSystem& s = game->objects;
+    WholeCubeInView();
     game->device->BeginScene();
     Device()->ClearCalls();
     EXPECT_EQ(game->DrawSkybox(), 12);
@@ -113,6 +121,7 @@ TEST_F(Skybox, TheCubeIsDrawnAroundTheEyeAtTheFarPlane)
     game->position[2] = -500;
     game->objects.vertexCursor = 100;
     game->objects.indexCursor = 300;
+    WholeCubeInView();
     game->device->BeginScene();
     Device()->ClearCalls();
     EXPECT_EQ(game->DrawSkybox(), 12);
@@ -177,3 +186,45 @@ TEST_F(Skybox, TheCubeIsDrawnAroundTheEyeAtTheFarPlane)
 }
 
 } // namespace
+
+TEST_F(Skybox, FacesWhollyOutOfViewAreNotDrawn)
+{
+    Start(0);
+    WriteFaces("jjjjjj", 16);
+    game->level = 1;
+    ASSERT_TRUE(game->LoadSkybox());
+    const ObjectSystem& s = game->objects;
+    game->position[0] = 1000;
+    game->position[1] = 90;
+    game->position[2] = -500;
+    game->pitch = 0;
+    struct Case {
+        double yaw;
+        std::vector<int> faces;
+    };
+    // Level, the top and the bottom lie beyond the upper and lower sides of the view; the face
+    // behind, beyond the near plane.
+    const Case cases[] = {{0.0, {2, 3, 4}}, {1.5707963, {1, 2, 3}}, {3.1415926, {1, 2, 4}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yaw);
+        game->yaw = c.yaw;
+        game->SetCamera();
+        game->device->BeginScene();
+        Device()->ClearCalls();
+        EXPECT_EQ(game->DrawSkybox(), 12);
+        game->device->EndScene();
+        std::vector<const gfx::Texture*> want;
+        for (int f : c.faces) want.push_back(s.skyboxFace[f]);
+        EXPECT_EQ(FaceTexturesDrawn(), want);
+    }
+    // Looking steeply up ahead: the top and the sides ahead and beside, not the one behind nor the bottom.
+    game->yaw = 0;
+    game->pitch = 1.4;
+    game->SetCamera();
+    game->device->BeginScene();
+    Device()->ClearCalls();
+    game->DrawSkybox();
+    game->device->EndScene();
+    EXPECT_EQ(FaceTexturesDrawn(), (std::vector<const gfx::Texture*>{s.skyboxFace[0], s.skyboxFace[2], s.skyboxFace[3],
+                                                                     s.skyboxFace[4]}));
+}
