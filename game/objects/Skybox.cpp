@@ -151,7 +151,8 @@ int Game::DrawSkybox()
         else if (f == 5) device->SetTexture(0, s.skyboxFace[5] ? s.skyboxFace[5] : s.skyboxFace[0]);
         uint32_t outside = 0x3F;                     // the sides all four corners are beyond
         for (int k = 0; k < 4; ++k) {
-            const gfx::Vec4 c = gfx::Vec3Transform({ex + SkyCorners[f][k][0], ey + SkyCorners[f][k][1], ez + SkyCorners[f][k][2]}, toClip);
+            const gfx::Vec3 corner = {ex + SkyCorners[f][k][0], ey + SkyCorners[f][k][1], ez + SkyCorners[f][k][2]};
+            const gfx::Vec4 c = gfx::Vec3Transform(corner, toClip);
             outside &= uint32_t(c.x < -c.w) | uint32_t(c.x > c.w) << 1 | uint32_t(c.y < -c.w) << 2 |
                        uint32_t(c.y > c.w) << 3 | uint32_t(c.z < 0) << 4 | uint32_t(c.z > c.w) << 5;
         }

@@ -669,40 +669,43 @@ TEST_F(GlRender, BlendingIsLeftOutOnlyWhereTheSourceAlphaIsSurelyFull)
     Open(16, 16);
     Texture* opaque = Solid(1, 1, {0xFFFF0000u});
     Texture* half = Solid(1, 1, {0x80FF0000u});
-    Texture* unused = Solid(1, 1, {0x00FF0000u}, Format::X8R8G8B8);      // its alpha byte means nothing
+    Texture* unused = Solid(1, 1, {0x00FF0000u}, Format::X8R8G8B8);   // its alpha byte means nothing
     Texture* relocked = Solid(1, 1, {0xFFFF0000u});
-    Texture* unfilled = nullptr;                                         // level 1 never locked: zeros
+    Texture* unfilled = nullptr;                     // level 1 never locked: zeros
     ASSERT_EQ(dev_->CreateTexture(2, 2, 2, 0, Format::A8R8G8B8, Pool::Managed, &unfilled), Result::Ok);
     LockedRect r;
     ASSERT_EQ(unfilled->LockRect(0, &r, 0), Result::Ok);
     for (uint32_t y = 0; y < 2; ++y)
-        for (uint32_t x = 0; x < 2; ++x) reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.bits) + y * r.pitch)[x] = 0xFFFF0000u;
+        for (uint32_t x = 0; x < 2; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.bits) + y * r.pitch)[x] = 0xFFFF0000u;
     unfilled->UnlockRect(0);
 
-    const Rgb red = {255, 0, 0}, mixed = {128, 127, 0};                  // red at alpha 128 over green
+    const Rgb red = {255, 0, 0}, mixed = {128, 127, 0};   // red at alpha 128 over green
     struct Case {
         const char* name;
         Texture*    texture;
         uint32_t    alphaOp, alphaArg2, diffuse, factor;
         Blend       src, dest;
-        bool        relock, colours;                                     // colours: vertices carry a diffuse colour
+        bool        relock, colours;                 // colours: the vertices carry a diffuse colour
         Rgb         want;
         bool        blends;
     };
     const uint32_t modulate = uint32_t(TextureOp::Modulate), select = uint32_t(TextureOp::SelectArg1);
+    const uint32_t D = TextureArg::Diffuse, F = TextureArg::TFactor, full = 0xFFFFFFFFu, halfAlpha = 0x80FFFFFFu;
+    const Blend SA = Blend::SrcAlpha, ISA = Blend::InvSrcAlpha;
     const Case cases[] = {
-        {"opaque texture", opaque, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, red, false},
-        {"texture without alpha", unused, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, red, false},
-        {"translucent texture", half, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, mixed, true},
-        {"opaque texture locked again translucent", relocked, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, true, true, mixed, true},
-        {"half diffuse alpha", opaque, modulate, TextureArg::Diffuse, 0x80FFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, mixed, true},
-        {"full diffuse alpha, not known", opaque, modulate, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, red, true},
-        {"no vertex colours", opaque, modulate, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, red, false},
-        {"half texture factor", opaque, modulate, TextureArg::TFactor, 0xFFFFFFFFu, 0x80FFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, mixed, true},
-        {"full texture factor", opaque, modulate, TextureArg::TFactor, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, red, false},
-        {"one and zero", half, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::One, Blend::Zero, false, true, red, false},
-        {"additive", opaque, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::One, Blend::One, false, true, {255, 255, 0}, true},
-        {"a level never filled", unfilled, select, TextureArg::Diffuse, 0xFFFFFFFFu, 0xFFFFFFFFu, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, red, true},
+        {"opaque texture", opaque, select, D, full, full, SA, ISA, false, true, red, false},
+        {"texture without alpha", unused, select, D, full, full, SA, ISA, false, true, red, false},
+        {"translucent texture", half, select, D, full, full, SA, ISA, false, true, mixed, true},
+        {"opaque texture locked again translucent", relocked, select, D, full, full, SA, ISA, true, true, mixed, true},
+        {"half diffuse alpha", opaque, modulate, D, halfAlpha, full, SA, ISA, false, true, mixed, true},
+        {"full diffuse alpha, not known", opaque, modulate, D, full, full, SA, ISA, false, true, red, true},
+        {"no vertex colours", opaque, modulate, D, full, full, SA, ISA, false, false, red, false},
+        {"half texture factor", opaque, modulate, F, full, halfAlpha, SA, ISA, false, true, mixed, true},
+        {"full texture factor", opaque, modulate, F, full, full, SA, ISA, false, true, red, false},
+        {"one and zero", half, select, D, full, full, Blend::One, Blend::Zero, false, true, red, false},
+        {"additive", opaque, select, D, full, full, Blend::One, Blend::One, false, true, {255, 255, 0}, true},
+        {"a level never filled", unfilled, select, D, full, full, SA, ISA, false, true, red, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
