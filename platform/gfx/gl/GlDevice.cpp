@@ -101,24 +101,32 @@ bool Layout(Format f, TexelLayout* out)
     }
 }
 
-// Whether every texel of a level has full alpha; formats without alpha always have.
+// Whether every texel of a level has full alpha; formats without alpha always have. The texels are
+// ANDed a block at a time (a loop the compiler makes wide), so a load pays little for the look.
+template <class Texel>
+bool AllBitsSet(const uint8_t* texels, size_t count, Texel mask)
+{
+    constexpr size_t Block = 256;
+    for (size_t i = 0; i < count; i += Block) {
+        const size_t end = std::min(count, i + Block);
+        Texel all = mask;
+        for (size_t k = i; k < end; ++k) {
+            Texel t;
+            std::memcpy(&t, texels + k * sizeof(Texel), sizeof(Texel));
+            all &= t;
+        }
+        if ((all & mask) != mask) return false;
+    }
+    return true;
+}
+
 bool FullAlpha(Format f, const uint8_t* texels, size_t count)
 {
     switch (f) {
-    case Format::A8R8G8B8:
-        for (size_t i = 0; i < count; ++i)
-            if (texels[4 * i + 3] != 0xFF) return false;
-        return true;
-    case Format::A1R5G5B5:
-        for (size_t i = 0; i < count; ++i)
-            if (!(texels[2 * i + 1] & 0x80)) return false;
-        return true;
-    case Format::A4R4G4B4:
-        for (size_t i = 0; i < count; ++i)
-            if ((texels[2 * i + 1] & 0xF0) != 0xF0) return false;
-        return true;
-    default:
-        return true;
+    case Format::A8R8G8B8: return AllBitsSet<uint32_t>(texels, count, 0xFF000000u);
+    case Format::A1R5G5B5: return AllBitsSet<uint16_t>(texels, count, 0x8000u);
+    case Format::A4R4G4B4: return AllBitsSet<uint16_t>(texels, count, 0xF000u);
+    default:               return true;
     }
 }
 
