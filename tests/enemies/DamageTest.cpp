@@ -256,6 +256,23 @@ TEST_F(Damage, KillsWithin1499MsComboAndOneAt1500StartsAgainSilently)
     EXPECT_EQ(game->combat.killTimer, 5016u);
 }
 
+TEST_F(Damage, EveryLevelStartEndsTheCombo)
+{
+    // A kill in the frame the player died; the restart (mode 0 again) and a new level both start cold.
+    StartRoom();
+    for (uint8_t next : {uint8_t(0), uint8_t(7)}) {
+        game->combat.killTimer = 300;
+        game->combat.comboCounter = 3;
+        game->nextMode = next;
+        ASSERT_TRUE(game->InitLevel());
+        EXPECT_EQ(game->combat.killTimer, KillTimerIdle) << int(next);
+        EXPECT_EQ(game->combat.comboCounter, 0) << int(next);
+        game->score = 0;
+        game->ComboStep();
+        EXPECT_EQ(game->score, 0) << int(next);                  // the first kill of the run
+    }
+}
+
 TEST_F(Damage, AnExplosionOf100WithRadius300Deals100AtItsCentreAnd75At150)
 {
     StartRoom();

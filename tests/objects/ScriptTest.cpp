@@ -296,7 +296,9 @@ TEST_F(Placement, TheTableOfPlacements)
     }
 
     const struct { int life, want[3]; } lives[] = {{100, {83, 100, 120}}, {10, {10, 10, 10}}, {1000, {1000, 1000, 1000}},
-                                                   {11, {9, 11, 13}}, {999, {832, 999, 1198}}};
+                                                   {11, {9, 11, 13}}, {999, {832, 999, 1198}},
+                                                   // the product exact: 60 x 0.8333333f is 49.9999988
+                                                   {60, {49, 60, 72}}, {12, {9, 12, 14}}, {59, {49, 59, 70}}};
     for (const auto& l : lives)
         for (int d = 0; d < 3; ++d) {
             Level("objekt 3 key 0 4 0 end endoffile", d,
