@@ -1,5 +1,6 @@
 // The object state file on arbitrary bytes: a file the check accepts reads into the tables and
 // writes back byte for byte; one it refuses leaves the tables as they were.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (objects.objectCount > MaxObjects || objects.placementCount > MaxPlacements) __builtin_trap();
     for (int i = 0; i < objects.objectCount; ++i) {
         const ObjectInstance& o = objects.objects[i];
-        if (o.model >= MaxModels || o.keyCount < 1 || o.keyCount > MaxKeys || o.currentKey >= o.keyCount) __builtin_trap();
+        if (o.model >= MaxModels || o.keyCount > MaxKeys || !std::isfinite(o.heading)) __builtin_trap();
     }
     std::vector<uint8_t> out(MaxStateBytes);
     if (WriteObjectState(objects, bonus, out.data()) != size || std::memcmp(out.data(), data, size) != 0) __builtin_trap();

@@ -57,6 +57,8 @@ void MendParticleDef(ParticleDef& d, int n)
         LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Particle efekt %d: textura %d mimo 0-15, pouzivam 0.", n, d.atlasCell);
         d.atlasCell = 0;
     }
+    if (n == 0 && d.emitterLife >= EndlessEmitter)
+        LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Particle efekt 0 je nekonecny (delka %d).", d.emitterLife);
     if (d.fadeStart != 0 && d.emitterLife <= d.fadeStart) {
         LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Particle efekt %d: delka %d neni vetsi nez rustpruhlednosti %d, bez "
                    "pruhlednosti.", n, d.emitterLife, d.fadeStart);

@@ -27,7 +27,8 @@ constexpr int EffectVertices     = 560;              // 140 quads
 constexpr int EffectIndices      = 840;
 constexpr int EffectStepMs       = 17;
 constexpr uint16_t EndlessEmitter = 31000;           // emitterLife at or above it never stops
-constexpr uint32_t FinishedAge    = 60000;           // age of a reset emitter and of a dead particle
+constexpr uint32_t FinishedAge    = 60000;           // age of a reset emitter
+constexpr uint16_t DeadParticleAge = 0xFFFF;         // age of a dead particle: past any particleLife
 constexpr uint16_t MaxRate        = 1000;            // particles a second; the period 1000 / rate is at least 1 ms
 constexpr uint32_t MaxEffectText  = 1u << 20;        // particles.txt / effects.txt larger than this is refused
 constexpr uint32_t MaxAtlasBytes  = 16u << 20;       // particles.tga larger than this is refused
@@ -72,14 +73,15 @@ struct EffectDef {
 
 struct Emitter {
     float    position[3] = {};
-    uint32_t age = 60000;                            // ms since started
+    uint32_t age = FinishedAge;                      // ms since started
     uint8_t  particleDef = 0;
     float    velocity[3] = {};                       // units per ms
+    bool     spent = true;                           // reset or never started: finished whatever its definition says
 };
 
 struct Particle {
     uint8_t  owner = 0;                              // emitter slot
-    uint16_t age = 60000;                            // ms; alive while below its definition's particleLife
+    uint16_t age = DeadParticleAge;                  // ms; alive while below its definition's particleLife
     uint8_t  startColour[3] = {};
     uint8_t  endColour[3] = {};
     uint8_t  startAlpha = 0;

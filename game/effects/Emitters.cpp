@@ -12,7 +12,7 @@ namespace {
 
 bool Finished(const Emitter& e, const ParticleDef& d)
 {
-    return d.emitterLife < EndlessEmitter && e.age > uint32_t(d.emitterLife) + d.particleLife;
+    return e.spent || (d.emitterLife < EndlessEmitter && e.age > uint32_t(d.emitterLife) + d.particleLife);
 }
 
 uint8_t NoisyChannel(uint8_t channel, uint8_t noise)
@@ -37,7 +37,7 @@ void Game::ResetEffects()
     for (Emitter& e : effects.emitters) e = Emitter();
     for (auto& layer : effects.particles)
         for (Particle& p : layer) {
-            p.age = uint16_t(FinishedAge);
+            p.age = DeadParticleAge;
             p.owner = 0;
         }
 }
@@ -53,7 +53,7 @@ bool Game::StartEmitter(float x, float y, float z, uint8_t particleDef, float vx
         if (!Finished(effects.emitters[i], effects.particleDefs[effects.emitters[i].particleDef])) continue;
         for (auto& layer : effects.particles)
             for (Particle& p : layer)
-                if (p.owner == i) p.age = uint16_t(FinishedAge);
+                if (p.owner == i) p.age = DeadParticleAge;
         taken = i;
     }
     if (taken < 0) {
@@ -72,6 +72,7 @@ bool Game::StartEmitter(float x, float y, float z, uint8_t particleDef, float vx
     e.velocity[0] = vx;
     e.velocity[1] = vy;
     e.velocity[2] = vz;
+    e.spent = false;
     return true;
 }
 
@@ -133,6 +134,7 @@ void Game::UpdateEffects(uint16_t dt)
 
     for (int i = 0; i < fx.usedEmitters; ++i) {
         Emitter& e = fx.emitters[i];
+        if (e.spent) continue;                       // a reset slot neither moves nor emits
         const ParticleDef& d = fx.particleDefs[e.particleDef];
         e.age += dt;
 
@@ -141,6 +143,7 @@ void Game::UpdateEffects(uint16_t dt)
             const float to[3] = {e.position[0] + v[0] * dt, e.position[1] + v[1] * dt, e.position[2] + v[2] * dt};
             if (!MoveClear(e.position, to, -1, false)) {
                 e.age = 5000;
+                for (float& c : e.velocity) c = 0;   // stopped by the wall for good
             } else {
                 for (int a = 0; a < 3; ++a) e.position[a] = to[a];
                 FireballTest(e, d);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/core/Log.h"
 #include "game/core/Random.h"
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
@@ -81,7 +82,13 @@ double ShotDamage(float offset, float a, float b, double k, int32_t weaponDamage
 {
     const float size = (a + b) * 0.5f;
     const double relative = size > 0 ? offset / size : 0.0;
-    const double damage = (1.5 - relative) * k * weaponDamage * 0.01;
+    return (1.5 - relative) * k * weaponDamage * 0.01;
+}
+
+double ShotFinalDamage(double damage, bool headshot, bool doubled)
+{
+    if (headshot) damage += 100;
+    if (doubled) damage *= 2;
     // Wide flat boxes reach a relative offset near 2 at their rim; that is a graze, not a heal.
     return damage > 0 ? damage : 0.0;
 }
@@ -145,15 +152,12 @@ void Game::ShootObjects()
         if (c.hit && MoveClear(p, c.point, i, false)) {
             if (!(weapon.dosah > dist)) continue;
             const bool headshot = std::fabs(c.point[1] - (pos[1] + b)) < b * 0.125f && currentWeapon != 4;
-            double damage = ShotDamage(c.offset, a, b, ShotFactor(dist), weapon.damage);
-            if (headshot && m->humanoid) {
-                damage += 100;
-                if (m->nepritel) {
-                    ShowHudMessage("Headshot!!", false);
-                    score += 20;
-                }
+            const double base = ShotDamage(c.offset, a, b, ShotFactor(dist), weapon.damage);
+            if (headshot && m->humanoid && m->nepritel) {
+                ShowHudMessage("Headshot!!", false);
+                score += 20;
             }
-            if (menu.shop[10].bought) damage *= 2;
+            const double damage = ShotFinalDamage(base, headshot && m->humanoid, menu.shop[10].bought);
             DamageObject(i, int32_t(damage), int32_t(c.point[0]), int32_t(c.point[1]), int32_t(c.point[2]));
             if (m->nepritel) {
                 enemyHit = true;
@@ -198,18 +202,32 @@ void Game::ExplodeObjects(float x, float y, float z, int32_t damage, int32_t rad
 {
     if (!gSettings.mesh) return;
     const int64_t r2 = int64_t(radius) * radius;     // a radius of 46341 or more passes 32 bits
+    // A hit script's effect can explode again: such a blast leaves alone every object an
+    // enclosing blast is still damaging, and one chain of blasts hurts a bounded number of objects.
+    if (combat.blastDepth == 0) combat.blastHits = 0;
+    ++combat.blastDepth;
     double sum = 0;
-    for (int i = 0; i < objects.objectCount; ++i) {
+    const int count = objects.objectCount > MaxObjects ? MaxObjects : objects.objectCount;
+    for (int i = 0; i < count; ++i) {
         ObjectInstance& o = objects.objects[i];
         const ModelDef* m = ModelOf(objects, o);
-        if (!m || o.life == 0 || !InStage(o, stage)) continue;
+        if (!m || o.life == 0 || !InStage(o, stage) || combat.inBlast[i]) continue;
         const double dx = double(x) - o.x, dy = double(y) - o.y, dz = double(z) - o.z;
         const double q = dx * dx + dy * dy + dz * dz;
         if (!(q < double(r2))) continue;
+        if (combat.blastHits >= BlastHitLimit) {
+            if (combat.blastHits++ == BlastHitLimit)
+                LogWarning("Chyba - zacykleni pri vybuchu (objekt %d, model %d).", i, int(o.model));
+            break;
+        }
+        ++combat.blastHits;
         const double f = ExplosionObjectDamage(q, r2, damage);
         if (m->nepritel) sum = double(o.life) > f ? std::trunc(sum + f) : sum + o.life;
+        combat.inBlast[i] = true;
         DamageObject(i, int32_t(f), 0, 0, 0);
+        combat.inBlast[i] = false;
     }
+    --combat.blastDepth;
     if (sum > 200) {
         ShowHudMessage("Extra damage bonus!!", false);
         score += 200;

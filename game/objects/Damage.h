@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "game/objects/Objects.h"
+
 constexpr uint32_t KillTimerIdle    = 10000;         // at start and at every level start
 constexpr uint32_t KillTimerLimit   = 5000;          // the loop stops advancing it here
 constexpr uint32_t ComboWindowMs    = 1500;          // a kill within this of the previous one chains
@@ -15,12 +17,16 @@ constexpr int      WallSearchTests  = 5000;          // segment tests of one wal
 constexpr int      BossModel        = 15;
 constexpr int      BossBarLength    = 60;
 constexpr float    BossBarRangeSq   = 4500000.0f;
+constexpr uint32_t BlastHitLimit    = 100000;        // objects one explosion and those it sets off may hurt
 
 // The player's shots and kills; Game holds one.
 struct CombatState {
     float    shotDirection[3] = {1, 0, 0};           // unit vector of the shot being fired (the view direction)
     uint32_t killTimer = KillTimerIdle;              // ms since the last enemy kill by a shot
     uint8_t  comboCounter = 0;                       // kills in a row, each within 1500 ms of the previous
+    bool     inBlast[MaxObjects] = {};               // being damaged by an explosion: no blast enters it again
+    uint8_t  blastDepth = 0;                         // explosions on the stack (a hit script's effect nests one)
+    uint32_t blastHits = 0;                          // objects hurt since the outermost explosion began
 };
 
 // Where a shot from p along v crosses an object's box (base point pos, half-width a, height b):
@@ -40,7 +46,9 @@ bool    WallPointBefore(const BspPlane& plane, const float p[3], const float del
 int32_t DamageScore(int32_t damage);                 // points for damage to an enemy; 0 for damage <= 0
 double  ShotFactor(float distance);                  // k of a shot at that distance; draws 1, 4 or 7 randoms
 double  ShotDamage(float offset, float a, float b,   // (1.5 - offset / ((a + b) / 2)) x k x weapon damage / 100,
-                   double k, int32_t weaponDamage);  // never below 0; a box of size 0 counts as hit in the middle
+                   double k, int32_t weaponDamage);  // negative at a wide box's rim; a box of size 0 counts as hit in the middle
+double  ShotFinalDamage(double damage, bool headshot,  // + 100 for a headshot, x 2 with the doubling bonus, then
+                        bool doubled);                 // never below 0
 int32_t AttackChanceBase(int32_t distance, int difficulty);  // before the aim error and cover; draws 1 random under 1000
 int32_t AttackDamage(uint16_t shotStrength, int32_t distance);  // before the difficulty; draws 1 or 2 randoms
 double  ExplosionObjectDamage(double q, int64_t r2, int32_t damage);  // (r2 - q) x damage / r2

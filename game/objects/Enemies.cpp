@@ -159,6 +159,8 @@ void Game::PlayActionEffect(int i, uint8_t b, int32_t x, int32_t y, int32_t z, i
 
     if (def.shotStrength > 0 && health > 0 && d < 10000 && o.life > 0) {
         float aim = std::fabs(HeadingTo(o.x, o.z, float(position[0]), float(position[2])) - o.heading);
+        // Whole turns first: near 2e8 a float does not change by 2pi at all.
+        if (aim > 1000.0f) aim = static_cast<float>(std::fmod(double(aim), 6.2831853));
         while (aim > 3.14159265f) aim -= 6.2831853f;
         aim = std::fabs(aim);
         int32_t g = AttackChanceBase(d, difficulty);

@@ -137,8 +137,9 @@ void GameLevelHooks::FinishObject(int i)
     o.alertTimer = 0;
     int32_t life = g.objects.models[o.model].life;
     if (life >= 11 && life <= 999) {
-        if (g.difficulty == 0) life = static_cast<int32_t>(static_cast<float>(life) * 0.8333333f);
-        else if (g.difficulty == 2) life = static_cast<int32_t>(static_cast<float>(life) * 1.2f);
+        // Single-precision factors, the product exact: 60 on Easy is 49.99999881, so 49.
+        if (g.difficulty == 0) life = static_cast<int32_t>(life * double(0.8333333f));
+        else if (g.difficulty == 2) life = static_cast<int32_t>(life * double(1.2f));
     }
     o.life = static_cast<uint32_t>(life);
     o.currentKey = 0;

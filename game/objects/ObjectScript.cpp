@@ -26,7 +26,12 @@ void ReadHeader(TextReader& in, ModelDef* model)
     Token t;
     for (int k = 0; k < 9; ++k) {
         int32_t v = 0;
-        if (!in.Word(t) || !Is(t, keys[k]) || !in.Number(&v)) return;
+        const TextReader before = in;
+        if (!in.Word(t) || !Is(t, keys[k])) {
+            in = before;                             // the word that ends the header is the movements' first
+            return;
+        }
+        if (!in.Number(&v)) return;
         if (k == 3) model->life = v;
         else if (k > 3) *flags[k - 4] = static_cast<uint8_t>(v);
     }
@@ -102,9 +107,9 @@ void ReadAction(TextReader& in, Token& t, EventScript* e, int a, const ModelDef&
         else if (Is(t, "next")) v = KeyNext;
         else if (Is(t, "otoc")) v = KeyTurnBack;
         else {
-            v = static_cast<uint8_t>(NumberOf(t));
+            v = NumberOf(t);
             if (v > 3) LogWarning("Nerealny KEY!!");
-            if (v >= MaxKeys) v = KeyNone;          // no object has such a key point
+            v = static_cast<uint8_t>(v);             // StartAction refuses a slot past the table
         }
         e->keyTarget[a] = static_cast<uint8_t>(v);
         in.Word(t);
@@ -147,6 +152,7 @@ void ReadAction(TextReader& in, Token& t, EventScript* e, int a, const ModelDef&
     }
 }
 
+// A second block of the same event goes on with its actions.
 void ReadEvents(TextReader& in, ModelDef* model, int modelNumber)
 {
     for (EventScript& e : model->events) ResetEvent(&e);
@@ -159,7 +165,6 @@ void ReadEvents(TextReader& in, ModelDef* model, int modelNumber)
         for (int k = 0; k < MaxEvents; ++k)
             if (Is(t, EventNames[k])) number = k;
         EventScript& e = model->events[number];
-        ResetEvent(&e);
         if (!in.Word(t) || Is(t, "end")) continue;
         for (;;) {
             EventScript spare;

@@ -1,6 +1,7 @@
 // The object state file: a level's bonus time, its objects as raw 480-byte records and its effect
 // placements. level%d%d.dat in data\data.pak stands in for a missing level%d.txt; data\save.dat
 // is the checkpoint of the current stage.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -21,12 +22,13 @@ void PutU16(uint8_t* p, uint16_t v)
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-// The fields that index the tables; anything else a record holds is only ever a value.
+// The fields that index the tables, and the heading the aim and the sight test wrap. A current
+// key past the key count is the game's own doing (a script's key target) and only warns when used.
 bool RecordUsable(const ObjectInstance& o)
 {
-    return o.model < MaxModels && o.keyCount >= 1 && o.keyCount <= MaxKeys && o.currentKey < o.keyCount &&
-           o.action <= MaxActions && o.event.actionCount <= MaxActions && o.phase < MaxPhases &&
-           o.eventNumber < MaxEvents;
+    return o.model < MaxModels && o.keyCount <= MaxKeys && o.action <= MaxActions &&
+           o.event.actionCount <= MaxActions && o.phase < MaxPhases && o.eventNumber < MaxEvents &&
+           std::isfinite(o.heading);
 }
 
 } // namespace

@@ -14,8 +14,9 @@ Game::Game(const Platform& machine) : platform(machine)
     if (platform.clock) SetTimeClock(platform.clock);
     resourceHolders[static_cast<int>(ResourceSlot::Objects)] = &objectBufferHolder;
     for (int i = 0; i < SinTableSize; ++i) {
-        tableSin[i] = static_cast<float>(std::sin(i * 0.01));
-        tableCos[i] = static_cast<float>(std::cos(i * 0.01));
+        // The step is the single-precision 0.01, the angle k x step then exact.
+        tableSin[i] = static_cast<float>(std::sin(i * double(0.01f)));
+        tableCos[i] = static_cast<float>(std::cos(i * double(0.01f)));
     }
 
     int setupRuns = 0;
@@ -126,6 +127,8 @@ bool Game::InitLevel()
     LogInfo("Inicializace hry OK.");
     score = displayedScore = stageStartScore;
     levelClock = stageStartClock;
+    combat.killTimer = KillTimerIdle;                // no combo across a restart
+    combat.comboCounter = 0;
     return true;
 }
 

@@ -246,8 +246,6 @@ void Game::ChangeMode()
         lights.loaded = false;
         ReleaseObjects(false);
         stage = 1;
-        combat.killTimer = KillTimerIdle;
-        combat.comboCounter = 0;
         InitLevel();
     }
     if (target == 6) {

@@ -9,7 +9,7 @@ using namespace effectstest;
 namespace {
 
 const std::string TwoParticles = ParticleBlock("frekvence 40\nzivotnost 800\nbarva1 255, 200, 50\nalpha2 0\n"
-                                          "vektor 0.0, 0.5, 0.0\ntextura 3") +
+                                          "vektor 0.0, 0.5, 0.0\ntextura 3\ndelka 900") +
                                  ParticleBlock("delka 400") + "endoffile\n";
 const std::string TwoEffects = EffectBlock("particles 0 1\nsounds 2\ndamage 50 300\nscore 7\nvystrel 30") + EffectBlock() +
                                "endoffile\n";
@@ -96,6 +96,8 @@ TEST_F(EffectsGame, EffectsOffLoadsTheDefinitionsOnlyAndAMissingAtlasStopsBefore
 TEST_F(EffectsGame, ParticleBlocksDefaultsKeywordsAndMendedValues)
 {
     Start("", "");
+    // Reset slots fall back to definition 0; an endless one is worth a row, though they no longer wait for it.
+    const std::string endless = "Warning: " + N + "Particle efekt 0 je nekonecny (delka 31000).";
     struct Case {
         std::string text;
         uint8_t level;
@@ -104,7 +106,7 @@ TEST_F(EffectsGame, ParticleBlocksDefaultsKeywordsAndMendedValues)
         void (*check)(const EffectSystem&);
     };
     const Case cases[] = {
-        {ParticleBlock() + "endoffile", 2, 1, {}, [](const EffectSystem& f) {
+        {ParticleBlock() + "endoffile", 2, 1, {endless}, [](const EffectSystem& f) {
              const ParticleDef& d = f.particleDefs[0];
              EXPECT_EQ(d.rate, 50); EXPECT_EQ(d.particleLife, 1000); EXPECT_EQ(d.startAlpha, 255);
              EXPECT_EQ(d.endAlpha, 0); EXPECT_EQ(d.startColour[0], 255); EXPECT_EQ(d.endColour[2], 255);
@@ -112,26 +114,26 @@ TEST_F(EffectsGame, ParticleBlocksDefaultsKeywordsAndMendedValues)
              EXPECT_EQ(d.emitterLife, EndlessEmitter); EXPECT_EQ(d.atlasCell, 0); EXPECT_EQ(d.layer, 1);
              EXPECT_EQ(d.direction[0], 0.0f);
          }},
-        {ParticleBlock() + ParticleBlock("frekvence 40") + "endoffile", 1, 2, {}, [](const EffectSystem& f) {
+        {ParticleBlock() + ParticleBlock("frekvence 40") + "endoffile", 1, 2, {endless}, [](const EffectSystem& f) {
              EXPECT_EQ(f.particleDefs[0].rate, 25);
              EXPECT_EQ(f.particleDefs[1].rate, 20);
          }},
-        {ParticleBlock("delka 0") + ParticleBlock("delka 30999") + ParticleBlock("delka 65536") + "endoffile", 2, 3, {},
+        {ParticleBlock("delka 0") + ParticleBlock("delka 30999") + ParticleBlock("delka 65536") + "endoffile", 2, 3, {endless},
          [](const EffectSystem& f) {
              EXPECT_EQ(f.particleDefs[0].emitterLife, EndlessEmitter);
              EXPECT_EQ(f.particleDefs[1].emitterLife, 30999);
              EXPECT_EQ(f.particleDefs[2].emitterLife, EndlessEmitter);   // low 16 bits are 0
          }},
-        {ParticleBlock("alpha1 300 zivotnost 70000 frekvence 9 frekvence 12 bogus 5 barva2 1, 2") + "endoffile", 2, 1, {},
+        {ParticleBlock("alpha1 300 zivotnost 70000 frekvence 9 frekvence 12 bogus 5 barva2 1, 2") + "endoffile", 2, 1, {endless},
          [](const EffectSystem& f) {
              const ParticleDef& d = f.particleDefs[0];
              EXPECT_EQ(d.startAlpha, 44); EXPECT_EQ(d.particleLife, 70000 - 65536); EXPECT_EQ(d.rate, 12);
              EXPECT_EQ(d.endColour[0], 1); EXPECT_EQ(d.endColour[1], 2); EXPECT_EQ(d.endColour[2], 255);
          }},
-        {ParticleBlock("frekvence 3") + "endoffile\n" + ParticleBlock("frekvence 4") + "endoffile", 2, 1, {},
+        {ParticleBlock("frekvence 3") + "endoffile\n" + ParticleBlock("frekvence 4") + "endoffile", 2, 1, {endless},
          [](const EffectSystem& f) { EXPECT_EQ(f.particleDefs[0].rate, 3); }},
         {ParticleBlock("frekvence 0") + ParticleBlock("frekvence 2004") + ParticleBlock("frekvence 1") + "endoffile", 1, 3,
-         {"Warning: " + N + "Particle efekt 0: frekvence 0 mimo 1-1000, pouzivam 1.",
+         {"Warning: " + N + "Particle efekt 0: frekvence 0 mimo 1-1000, pouzivam 1.", endless,
           "Warning: " + N + "Particle efekt 1: frekvence 1002 mimo 1-1000, pouzivam 1000.",
           "Warning: " + N + "Particle efekt 2: frekvence 0 mimo 1-1000, pouzivam 1."},
          [](const EffectSystem& f) {
@@ -171,7 +173,7 @@ TEST_F(EffectsGame, TheTablesHoldThirtyDefinitionsAndFortyEffects)
 {
     Start("", "");
     std::string text;
-    for (int i = 0; i < 31; ++i) text += ParticleBlock("frekvence " + std::to_string(i + 1));
+    for (int i = 0; i < 31; ++i) text += ParticleBlock("delka 100 frekvence " + std::to_string(i + 1));
     text += "endoffile";
     auto fx = std::make_unique<EffectSystem>();
     Mark();

@@ -57,7 +57,7 @@ TEST_F(Emitters, TheTwentyFirstEmitterIsRefusedAndAFinishedSlotIsReusedWithItsPa
     EXPECT_EQ(fx.emitters[19].age, 0u);
     EXPECT_EQ(fx.emitters[19].position[2], 7.0f);
     for (const Particle& p : fx.particles[1])
-        if (p.owner == 19) { EXPECT_EQ(p.age, FinishedAge); }
+        if (p.owner == 19) { EXPECT_EQ(p.age, DeadParticleAge); }
     EXPECT_EQ(NewRows(), Rows{});
 }
 
@@ -168,6 +168,49 @@ TEST_F(Emitters, AMovingEmitterStopsAtAWallAndAgesToFiveThousand)
     EXPECT_EQ(fx.writePosition[0], 0);                              // life 5000: no more emission
     EXPECT_EQ(fx.emitters[1].age, 17u);
     EXPECT_FLOAT_EQ(fx.emitters[1].position[2], 508.5f);
+
+    // Stopped for good: it ages on from 5000 and its slot finishes after life 5000 + particles 100.
+    for (float v : fx.emitters[0].velocity) EXPECT_EQ(v, 0.0f);
+    game->UpdateEffects(17);
+    EXPECT_EQ(fx.emitters[0].age, 5017u);
+    EXPECT_EQ(fx.emitters[0].position[0], 990.0f);
+    Run(6 * 17);
+    ASSERT_TRUE(game->StartEmitter(0, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(fx.usedEmitters, 2);                                  // slot 0 again
+    EXPECT_EQ(fx.emitters[0].particleDef, 0);
+}
+
+TEST_F(Emitters, ResetSlotsAreFinishedWhateverDefinitionZeroSays)
+{
+    // Definition 0 endless, or with particles that outlive a dead particle's age.
+    struct Case { const char* def0; Rows rows; };
+    const Case cases[] = {
+        {"", {"Warning: " + N + "Particle efekt 0 je nekonecny (delka 31000)."}},
+        {"delka 100 zivotnost 65000", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.def0);
+        Start(ParticleBlock(c.def0) + ParticleBlock("delka 100 zivotnost 100") + "endoffile", Effects);
+        Mark();
+        game->LoadEffects();
+        Rows warnings;
+        for (const std::string& r : NewRows())
+            if (r.rfind("Warning: ", 0) == 0) warnings.push_back(r);
+        EXPECT_EQ(warnings, c.rows);
+        EffectSystem& fx = game->effects;
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(game->StartEmitter(100, 0, 0, 1, 0, 0, 0));
+        Run(51);
+        game->ResetEffects();
+        const uint8_t written[2] = {fx.writePosition[0], fx.writePosition[1]};
+        Run(2000);
+        EXPECT_EQ(LiveParticles(0) + LiveParticles(1), 0);
+        EXPECT_EQ(fx.writePosition[0], written[0]);                 // nothing emitted at the origin
+        EXPECT_EQ(fx.writePosition[1], written[1]);
+        for (int i = 0; i < MaxUsedEmitters; ++i) EXPECT_TRUE(game->StartEmitter(0, 0, 0, 1, 0, 0, 0)) << i;
+        EXPECT_EQ(NewRows(), Rows{});
+        TearDown();
+        game = nullptr;
+    }
 }
 
 TEST_F(Emitters, AFireballHurtsThePlayerByDistanceDifficultyAndArmour)

@@ -36,14 +36,24 @@ TEST(DamageFormulas, TheDamageFactorDrawsItsRandomsInOrderByDistance)
     EXPECT_LE(hi, 20.0);                                         // 20 only at r = 32767
 }
 
-TEST(DamageFormulas, ShotDamageFallsFromTheMiddleOfTheBoxAndNeverTurnsNegative)
+TEST(DamageFormulas, ShotDamageFallsFromTheMiddleOfTheBoxAndOnlyTheFinalDamageIsClamped)
 {
     EXPECT_DOUBLE_EQ(ShotDamage(0, 30, 100, 10, 100), 15.0);     // 1.5 x k x damage / 100 in the middle
     EXPECT_NEAR(ShotDamage(65, 30, 100, 10, 100), 5.0, 1e-9);    // at the rim of a 30 x 100 box
-    // A wide flat box: at its rim the offset is about twice the mean size. That is no damage, not a heal.
-    EXPECT_EQ(ShotDamage(1005, 1000, 10, 20, 100), 0.0);
     // Sizes summing to 0: the middle, not a division by 0.
     EXPECT_DOUBLE_EQ(ShotDamage(0, 0, 0, 10, 100), 15.0);
+    // A 60 x 40 humanoid hit at its top corner (offset 79 of 50) with k 30: -2.4 before the headshot's 100.
+    struct Case { float offset, a, b; bool headshot, doubled; int32_t damage; };
+    const Case cases[] = {
+        {79, 60, 40, true, false, 97},                           // trunc(97.6), not 100
+        {79, 60, 40, true, true, 195},                           // trunc(195.2)
+        {79, 60, 40, false, false, 0},                           // a graze, not a heal
+        {1005, 1000, 10, false, true, 0},                        // a wide flat box's rim, doubled: still 0
+        {0, 30, 100, false, true, 90},                           // 45 doubled
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(int32_t(ShotFinalDamage(ShotDamage(c.offset, c.a, c.b, 30, 100), c.headshot, c.doubled)), c.damage)
+            << c.offset << " " << c.headshot << c.doubled;
 }
 
 TEST(DamageFormulas, AZeroComponentOfTheShotSkipsItsPlane)
@@ -246,6 +256,23 @@ TEST_F(Damage, KillsWithin1499MsComboAndOneAt1500StartsAgainSilently)
     EXPECT_EQ(game->combat.killTimer, 5016u);
 }
 
+TEST_F(Damage, EveryLevelStartEndsTheCombo)
+{
+    // A kill in the frame the player died; the restart (mode 0 again) and a new level both start cold.
+    StartRoom();
+    for (uint8_t next : {uint8_t(0), uint8_t(7)}) {
+        game->combat.killTimer = 300;
+        game->combat.comboCounter = 3;
+        game->nextMode = next;
+        ASSERT_TRUE(game->InitLevel());
+        EXPECT_EQ(game->combat.killTimer, KillTimerIdle) << int(next);
+        EXPECT_EQ(game->combat.comboCounter, 0) << int(next);
+        game->score = 0;
+        game->ComboStep();
+        EXPECT_EQ(game->score, 0) << int(next);                  // the first kill of the run
+    }
+}
+
 TEST_F(Damage, AnExplosionOf100WithRadius300Deals100AtItsCentreAnd75At150)
 {
     StartRoom();
@@ -277,6 +304,66 @@ TEST_F(Damage, AnExplosionOf100WithRadius300Deals100AtItsCentreAnd75At150)
     EXPECT_EQ(Obj(0).life, 0u);
     EXPECT_EQ(Obj(1).life, 1u);
     EXPECT_EQ(game->score, DamageScore(100) + 10 + 2 * DamageScore(99) + 200);
+}
+
+// Effect 6 stings: damage 1 over 300, which rounds to 0 on anything not at its very centre.
+class HitScripts : public EnemyGame {
+protected:
+    static constexpr uint8_t Sting = 6;
+    void SetUp() override
+    {
+        StartRoom(1);
+        game->effects.effectDefs[Sting].damage = 1;
+        game->effects.effectDefs[Sting].damageRadius = 300;
+        ModelDef& m = Model(1, 30, 100, false, false);
+        Script(m, EventHit, 1, Sting + 1);               // "zasazenhracem" stings in front of the object
+        mark = LogRows().size();
+    }
+    std::vector<std::string> Warnings()
+    {
+        std::vector<std::string> all = LogRows(), w;
+        for (size_t k = mark; k < all.size(); ++k)
+            if (all[k].rfind("Warning: ", 0) == 0) w.push_back(all[k]);
+        return w;
+    }
+    size_t mark = 0;
+};
+
+TEST_F(HitScripts, ABlastDoesNotEnterAnObjectItIsStillDamaging)
+{
+    // One object stinging itself, and two stinging each other: each blast hurts each object once.
+    struct Case { int objects; };
+    const Case cases[] = {{1}, {2}};
+    for (const Case& c : cases) {
+        game->objects.objectCount = 0;
+        game->effects.usedEmitters = 0;
+        for (int k = 0; k < c.objects; ++k) Object(1, 500 + 100.0f * k, 0, 0, 100);
+        game->SpawnEffect(450, 0, 0, Sting, 0, 0, 0);    // the outer blast, then each hit script's own
+        for (int k = 0; k < c.objects; ++k) {
+            EXPECT_EQ(Obj(k).life, 100u) << c.objects;
+            EXPECT_EQ(Obj(k).eventNumber, EventHit) << c.objects;
+            EXPECT_FALSE(game->combat.inBlast[k]);
+        }
+        EXPECT_EQ(game->combat.blastDepth, 0);
+        EXPECT_EQ(Warnings(), std::vector<std::string>{});
+    }
+    // Damage still lands as before: a blast of 100 on a stinging object hurts it once, by 100 x (1 - q / R²).
+    game->objects.objectCount = 0;
+    const int i = Object(1, 500, 0, 0, 300);
+    game->ExplodeObjects(500, 0, 0, 100, 300);
+    EXPECT_EQ(Obj(i).life, 200u);
+}
+
+TEST_F(HitScripts, AChainOfBlastsAmongManyObjectsStopsAtItsBudgetWithOneRow)
+{
+    // Twelve objects that sting each other for 0: without a bound the nested blasts would visit
+    // every order of them.
+    for (int k = 0; k < 12; ++k) Object(1, 500 + 5.0f * k, 0, 0, 100);
+    game->SpawnEffect(450, 0, 0, Sting, 0, 0, 0);
+    EXPECT_EQ(game->combat.blastDepth, 0);
+    EXPECT_GT(game->combat.blastHits, BlastHitLimit);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Warning: Chyba - zacykleni pri vybuchu (objekt 10, model 1)."});
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(Obj(k).life, 100u);
 }
 
 TEST_F(Damage, TheSquaredRadiusOfAWideExplosionDoesNotWrap)

@@ -263,6 +263,23 @@ TEST_F(Enemies, AnAttackHurtsFlashesAndSoundsUnlessInvulnerable)
     EXPECT_EQ(game->redFlash, 0);
 }
 
+TEST_F(Enemies, TheAimErrorOfAHeadingFarOutOfRangeStillEnds)
+{
+    // Near 2e8 a float step of 2pi changes nothing: the wrap takes whole turns first.
+    StartRoom();
+    Model(1, 30, 100, true, true);
+    const float headings[] = {3e8f, -3e8f, 2.5e8f + 3.14159265f, 1e30f, INFINITY, -INFINITY, std::nanf("")};
+    for (float h : headings) {
+        game->objects.objectCount = 0;
+        const int i = Object(1, 2000, 0, 0, 100, h);
+        game->health = 100;
+        SeedRandom(1);
+        game->PlayActionEffect(i, Shot + 1, 0, 0, 0, 0);
+        EXPECT_GE(game->health, 0) << h;
+        EXPECT_TRUE(Obj(i).heading == h || std::isnan(h)) << h;                 // the wrap is the aim's alone
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -1,5 +1,6 @@
 // A level's objects through LoadLevelObjects: the rows of a start from level%d.txt and of one from
 // the pre-built state file, the stage change, the checkpoint and the restart after death.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -226,14 +227,21 @@ TEST_F(LevelLoad, AStateFileWhoseCountsOrSizeDisagreeIsRefusedWhole)
     bigCount[2] = char(151);
     std::string badModel = good;
     badModel[6 + 284] = 30;
-    std::string noKey = good;
-    noKey[6 + 408] = 0;
+    std::string manyKeys = good;
+    manyKeys[6 + 408] = 11;
+    auto withHeading = [&](float heading) {
+        std::string b = good;
+        std::memcpy(&b[6 + 456], &heading, 4);
+        return b;
+    };
     const Case cases[] = {
         {"short", std::string(4, '\0'), "Error: Soubor level12.dat je zkraceny (4 bajtu) - nenahravam ho."},
         {"counts", tooMany, "Error: Soubor level12.dat je poskozeny (486 bajtu, 2 objektu, 0 efektu) - nenahravam ho."},
         {"limit", bigCount, "Error: Soubor level12.dat je poskozeny (6 bajtu, 151 objektu, 0 efektu) - nenahravam ho."},
         {"model", badModel, "Error: Soubor level12.dat: objekt 0 je poskozeny - nenahravam ho."},
-        {"keys", noKey, "Error: Soubor level12.dat: objekt 0 je poskozeny - nenahravam ho."},
+        {"keys", manyKeys, "Error: Soubor level12.dat: objekt 0 je poskozeny - nenahravam ho."},
+        {"nan heading", withHeading(std::nanf("")), "Error: Soubor level12.dat: objekt 0 je poskozeny - nenahravam ho."},
+        {"inf heading", withHeading(-INFINITY), "Error: Soubor level12.dat: objekt 0 je poskozeny - nenahravam ho."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,6 +253,36 @@ TEST_F(LevelLoad, AStateFileWhoseCountsOrSizeDisagreeIsRefusedWhole)
         EXPECT_EQ(Complaints(), (Rows{c.row, "Error: Selhalo nahravani objektu."}));
         EXPECT_EQ(game->objects.objectCount, 0);
         EXPECT_TRUE(game->objects.stateRefused);
+        TearDown();
+    }
+}
+
+TEST_F(LevelLoad, AStateFileHoldingWhatTheGameWritesLoads)
+{
+    // A script's key target past the key count, no key at all, and a heading far out of its range
+    // (the aim wraps it): only what would index past the record's tables is refused.
+    struct Case { const char* name; uint8_t keyCount, currentKey; float heading; };
+    const Case cases[] = {{"key past count", 2, 3, 0}, {"key past table", 2, 57, 0}, {"no keys", 0, 0, 0},
+                          {"far heading", 1, 0, 3e8f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string f(6 + 480, '\0');
+        f[2] = 1;
+        f[6 + 284] = 3;
+        f[6 + 408] = char(c.keyCount);
+        f[6 + 409] = char(c.currentKey);
+        std::memcpy(&f[6 + 456], &c.heading, 4);
+        data.clear();
+        Put("object3.mdl", Mdl(Triangle()));
+        Put("object3.txt", Text(IdleScript));
+        Put("level12.dat", Text(f));
+        Start(1);
+        game->level = 2;
+        ASSERT_TRUE(game->LoadLevelObjects());
+        EXPECT_EQ(Complaints(), Rows{});
+        ASSERT_EQ(game->objects.objectCount, 1);
+        EXPECT_EQ(game->objects.objects[0].currentKey, c.currentKey);
+        EXPECT_FALSE(game->objects.stateRefused);
         TearDown();
     }
 }

@@ -29,6 +29,16 @@ TEST_F(ObjectMovement, TheTablesWrapTheAngleAndRefuseFarOnes)
     EXPECT_LE(far, 1.0f);
 }
 
+TEST_F(ObjectMovement, TheTablesStepBySinglePrecisionHundredthsInExtendedPrecision)
+{
+    Start(0);
+    for (int k = 0; k < SinTableSize; ++k) {
+        const long double angle = k * static_cast<long double>(0.01f);
+        EXPECT_EQ(game->tableSin[k], static_cast<float>(sinl(angle))) << k;
+        EXPECT_EQ(game->tableCos[k], static_cast<float>(cosl(angle))) << k;
+    }
+}
+
 TEST_F(ObjectMovement, HeadingsFaceCosAndSin)
 {
     struct Case { float bx, bz, heading; } cases[] = {

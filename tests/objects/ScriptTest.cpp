@@ -1,5 +1,6 @@
 // object%d.txt and level%d.txt as their parsers read them: the grammar's quirks, the limits of the
 // tables, and numbers that point past what the model or the level has.
+#include <algorithm>
 #include <cstring>
 
 #include "game/core/Log.h"
@@ -73,14 +74,24 @@ TEST_F(Script, TheExampleScriptReadsAsDescribed)
 
 TEST_F(Script, TheTableOfQuirks)
 {
-    // A header cut short keeps every later value at its default.
-    model.lit = 0;
-    model.zmizet = 3;
-    Parse("Vyska 0 Rotace 0 Osy 0 Zivot 50 Pohyb x doba 5 end endoffile");
-    EXPECT_EQ(model.life, 50);
-    EXPECT_EQ(model.zmizet, 0);
-    EXPECT_EQ(model.lit, 1);
-    EXPECT_EQ(model.movementCount, 0);               // its "Pohyb" was the word that ended the header
+    // A header cut short keeps every later value at its default; the word that ends it is the
+    // movements' first, so "pohyb n" still names the n-th movement.
+    struct Cut { const char* text; int32_t life; uint8_t lit; };
+    const Cut headers[] = {{"Vyska 0 Rotace 0 Osy 0 Zivot 50 ", 50, 1},
+                              {"Vyska 0 Rotace 0 Osy 0 Zivot 50 Zmizet 0 Nepritel 0 Humanoid 0 Lit 0 ", 50, 0},
+                              {"", 100, 1},
+                              {"Vyska 0 Zivot 70 ", 100, 1}};
+    for (const Cut& c : headers) {
+        model.lit = 0;
+        model.zmizet = 3;
+        Parse(std::string(c.text) + ThreeMoves + "Event umira pohyb 0 doba 1 end endoffile");
+        EXPECT_EQ(model.life, c.life) << c.text;
+        EXPECT_EQ(model.zmizet, 0) << c.text;
+        EXPECT_EQ(model.lit, c.lit) << c.text;
+        ASSERT_EQ(model.movementCount, 3) << c.text;
+        EXPECT_EQ(model.movements[0].totalDuration, 100) << c.text;
+        EXPECT_EQ(model.events[EventDies].movement[0], 0) << c.text;
+    }
 
     // A second "Pohyb" closes the first block.
     Parse(std::string(Header) + "Pohyb a doba 500 faze 1 doba 100 Pohyb b doba 500 faze 2 doba 100 end endoffile");
@@ -130,6 +141,45 @@ TEST_F(Script, TheTableOfQuirks)
     EXPECT_EQ(model.movementCount, 0);
 }
 
+TEST_F(Script, NumericKeyTargetsAreStoredAsAByte)
+{
+    // Numbers above 3 warn; the byte may name a key past the object's, which StartAction reports.
+    struct Case { const char* word; uint8_t stored; bool warns; };
+    const Case cases[] = {{"2", 2, false}, {"57", 57, true}, {"101", KeyNext, true}, {"102", KeyTurnBack, true},
+                          {"103", KeyPlayer, true}, {"357", 101, true}, {"-1", 255, false}, {"next", KeyNext, false}};
+    for (const Case& c : cases) {
+        Parse(std::string(Header) + "Event nicnapraci key " + c.word + " doba 5 end endoffile");
+        EXPECT_EQ(model.events[EventIdle].keyTarget[0], c.stored) << c.word;
+        Rows warnings;
+        for (const std::string& r : NewRows())
+            if (r.rfind("Warning: ", 0) == 0) warnings.push_back(r);
+        EXPECT_EQ(warnings, c.warns ? Rows{"Warning: Nerealny KEY!!"} : Rows{}) << c.word;
+    }
+}
+
+TEST_F(Script, ARepeatedEventBlockAppendsItsActionsUpToTwenty)
+{
+    struct Case { int first, second, count; bool warns; };
+    const Case cases[] = {{2, 3, 5, false}, {15, 10, 20, true}, {0, 4, 4, false}};
+    for (const Case& c : cases) {
+        std::string text = std::string(Header) + "Event vidihrace ";
+        for (int k = 0; k < c.first; ++k) text += "doba " + std::to_string(k + 1) + " ";
+        text += "end Event umira doba 9 end Event vidihrace ";
+        for (int k = 0; k < c.second; ++k) text += "doba " + std::to_string(100 + k) + " ";
+        text += "end endoffile";
+        Parse(text);
+        const EventScript& e = model.events[EventSeesPlayer];
+        ASSERT_EQ(e.actionCount, c.count) << c.first << "+" << c.second;
+        for (int k = 0; k < c.count; ++k)
+            EXPECT_EQ(e.duration[k], k < c.first ? k + 1 : 100 + k - c.first) << k;
+        EXPECT_EQ(model.events[EventDies].actionCount, 1);
+        const Rows rows = NewRows();
+        const bool warned = std::find(rows.begin(), rows.end(),
+                                      "Warning: Model 4, event vidihrace: vic nez 20 akci, akci vynechavam.") != rows.end();
+        EXPECT_EQ(warned, c.warns);
+    }
+}
+
 TEST_F(Script, NumbersPastTheModelOrTheTablesAreRefused)
 {
     std::string many = Header;
@@ -145,7 +195,7 @@ TEST_F(Script, NumbersPastTheModelOrTheTablesAreRefused)
     const EventScript& e = model.events[EventIdle];
     EXPECT_EQ(e.actionCount, 20);
     EXPECT_EQ(e.movement[0], KeepPicture);           // movement 11 does not exist
-    EXPECT_EQ(e.keyTarget[0], KeyNone);              // nor key 12
+    EXPECT_EQ(e.keyTarget[0], 12);                   // a key past the object's only warns when used
     EXPECT_EQ(e.effect[0], 0);                       // nor effect 40
     Rows warnings;
     for (const std::string& r : NewRows())
@@ -246,7 +296,9 @@ TEST_F(Placement, TheTableOfPlacements)
     }
 
     const struct { int life, want[3]; } lives[] = {{100, {83, 100, 120}}, {10, {10, 10, 10}}, {1000, {1000, 1000, 1000}},
-                                                   {11, {9, 11, 13}}, {999, {832, 999, 1198}}};
+                                                   {11, {9, 11, 13}}, {999, {832, 999, 1198}},
+                                                   // the product exact: 60 x 0.8333333f is 49.9999988
+                                                   {60, {49, 60, 72}}, {12, {9, 12, 14}}, {59, {49, 59, 70}}};
     for (const auto& l : lives)
         for (int d = 0; d < 3; ++d) {
             Level("objekt 3 key 0 4 0 end endoffile", d,

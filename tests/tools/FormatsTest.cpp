@@ -450,6 +450,28 @@ TEST(Texts, ObjectScriptOfTheExample) {
     EXPECT_FALSE(WriteObjectScript(s, &t, nullptr));
 }
 
+TEST(Texts, ObjectScriptRefusesWordsItsReaderWouldTakeForSomethingElse) {
+    // A movement name the event pass takes for a keyword; key and turn values that are neither
+    // the reader's words nor numbers it keeps; separators the reader knows beyond blanks.
+    struct Case { const char* movement; const char* key; const char* turn; bool written; };
+    const Case cases[] = {
+        {"chuze", "2", "-90", true},          {"Pohyb", "255", "next", true},  {"chuze", "+3", "2147483647", true},
+        {"endoffile", "", "", false},         {"Event", "", "", false},         {"a\fb", "", "", false},
+        {"chuze", "Pohyb", "", false},        {"chuze", "endoffile", "", false}, {"chuze", "357", "", false},
+        {"chuze", "-1", "", false},           {"chuze", "x\vy", "", false},    {"chuze", "", "Pohyb", false},
+        {"chuze", "", "Event", false},        {"chuze", "", "2147483648", false}, {"chuze", "", "90deg", false},
+    };
+    for (const Case& c : cases) {
+        ObjectScriptText s;
+        s.movements = {{c.movement, 500, {{0, 100}}}};
+        ActionText a; a.key = c.key; a.otoceni = c.turn; a.doba = 10;
+        s.events = {{"nicnapraci", {a}}};
+        std::string t, error;
+        EXPECT_EQ(WriteObjectScript(s, &t, &error), c.written) << c.movement << " " << c.key << " " << c.turn;
+        EXPECT_EQ(error.empty(), c.written) << error;
+    }
+}
+
 TEST(Texts, LevelParticlesEffectsCredits) {
     LevelText l;
     l.time = 90;

@@ -1,6 +1,8 @@
 #include "tools/formats/Texts.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 namespace fmt {
 
@@ -9,11 +11,28 @@ static bool Fail(std::string* error, const std::string& text) {
     return false;
 }
 
+// Every character the game's token reader takes for a separator.
 static bool OneWord(const std::string& s) {
     if (s.empty()) return false;
     for (char c : s)
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') return false;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\0') return false;
     return true;
+}
+
+// A decimal integer from lo to hi, as the reader's number conversion takes it back.
+static bool Integer(const std::string& s, long long lo, long long hi) {
+    size_t i = s[0] == '-' || s[0] == '+' ? 1 : 0;
+    if (i == s.size() || s.size() > 12) return false;
+    for (size_t k = i; k < s.size(); ++k)
+        if (s[k] < '0' || s[k] > '9') return false;
+    const long long v = std::stoll(s);
+    return v >= lo && v <= hi;
+}
+
+static bool IsOneOf(const std::string& s, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (s == w) return true;
+    return false;
 }
 
 static std::string Num(int v) { return std::to_string(v); }
@@ -141,7 +160,9 @@ bool WriteObjectScript(const ObjectScriptText& s, std::string* out, std::string*
                     Num(s.nepritel) + " Humanoid " + Num(s.humanoid) + " Lit " + Num(s.lit) + " Norotate " +
                     Num(s.norotate) + "\n";
     for (const MovementText& m : s.movements) {
-        if (!OneWord(m.name) || m.steps.size() > 10) return Fail(error, "movement needs a one-word name and at most ten steps");
+        // The event pass reads the whole text again: a name it takes for a keyword would end or start a block.
+        if (!OneWord(m.name) || IsOneOf(m.name, {"Event", "endoffile"}) || m.steps.size() > 10)
+            return Fail(error, "movement needs a one-word name other than Event or endoffile and at most ten steps");
         t += "Pohyb " + m.name + " doba " + Num(m.total) + "\n";
         for (auto [phase, share] : m.steps) t += "    faze " + Num(phase) + " doba " + Num(share) + "\n";
         t += "end\n";
@@ -155,12 +176,17 @@ bool WriteObjectScript(const ObjectScriptText& s, std::string* out, std::string*
         for (const ActionText& a : e.actions) {
             t += "   ";
             if (a.pohyb >= 0) t += " pohyb " + Num(a.pohyb);
+            // Anything but the reader's words and numbers would be read as 0 here, and the movement
+            // pass, reading the same text, would take a "Pohyb" for a movement.
             if (!a.key.empty()) {
-                if (!OneWord(a.key)) return Fail(error, "bad key " + a.key);
+                if (!IsOneOf(a.key, {"hrac", "next", "otoc"}) && !Integer(a.key, 0, 255))
+                    return Fail(error, "bad key " + a.key + ": hrac, next, otoc or a number 0..255");
                 t += " key " + a.key;
             }
             if (!a.otoceni.empty()) {
-                if (!OneWord(a.otoceni)) return Fail(error, "bad turn " + a.otoceni);
+                if (!IsOneOf(a.otoceni, {"hrac", "keyhrac", "antikeyhrac", "next"}) &&
+                    !Integer(a.otoceni, INT32_MIN, INT32_MAX))
+                    return Fail(error, "bad turn " + a.otoceni + ": hrac, keyhrac, antikeyhrac, next or a number");
                 t += " otoceni " + a.otoceni;
             }
             if (a.maxvzd) t += " maxvzd " + Num(a.maxvzd);
