@@ -64,6 +64,10 @@ std::vector<PhaseExtents> MeasurePhases(const fmt::ModelFile& model)
 CheckResult CheckModelFile(const fmt::Bytes& data, const std::string& name)
 {
     CheckResult r;
+    if (data.size() >= 4) {
+        r.vertexCount = uint16_t(data[0] | data[1] << 8);
+        r.indexCount = uint16_t(data[2] | data[3] << 8);
+    }
     std::string log = (std::filesystem::temp_directory_path() / "torvmodel-XXXXXX").string();
     const int fd = mkstemp(log.data());
     if (fd >= 0) close(fd);

@@ -47,6 +47,7 @@ std::vector<PhaseExtents> MeasurePhases(const fmt::ModelFile& model);
 // What the game's loader makes of an .mdl: its refusal rows (empty when it loads) and the model.
 struct CheckResult {
     bool                      loads = false;
+    uint16_t                  vertexCount = 0, indexCount = 0;   // as the header says
     std::vector<std::string>  problems;              // the loader's error and warning rows
     fmt::ModelFile            model;                 // what the loader kept
     size_t                    trailingBytes = 0;     // bytes past the last whole phase it read

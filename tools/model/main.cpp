@@ -94,7 +94,7 @@ int Import(int argc, char** argv)
     const fs::path texture = textureName.empty() ? fs::path(out).replace_extension(keyed ? ".bmp" : ".jpg") : fs::path(textureName);
     if (!mdl::EncodeTexture(m.texture, texture.string(), &picture, &error)) return Refuse(error);
 
-    std::printf("%s: %zu vertices, %zu triangles, %zu phases\n", argv[2], m.model.phases[0].size(), m.triangles,
+    std::printf("%s: vertices %zu, triangles %zu, phases %zu\n", argv[2], m.model.phases[0].size(), m.triangles,
                 m.model.phases.size());
     PrintPhases(m.model, m.labels);
     for (const std::string& w : m.warnings) std::printf("warning: %s\n", w.c_str());
@@ -125,12 +125,12 @@ int Info(int argc, char** argv)
     mdl::CheckResult r;
     std::string error;
     if (!LoadChecked(argv[2], &r, &error)) return Refuse(error);
-    const size_t v = r.model.phases.empty() ? 0 : r.model.phases[0].size();
-    std::printf("%s: %zu vertices, %zu indices (%zu triangles), %zu phases\n", argv[2], v, r.model.indices.size(),
-                r.model.indices.size() / 3, r.model.phases.size());
+    std::printf("%s: vertices %u, indices %u (triangles %u), phases %zu\n", argv[2], unsigned(r.vertexCount),
+                unsigned(r.indexCount), unsigned(r.indexCount / 3), r.model.phases.size());
     PrintPhases(r.model, {});
-    if (r.model.indices.size() % 3) std::printf("warning: %zu indices are no whole number of triangles: the last %zu are not drawn\n",
-                                                r.model.indices.size(), r.model.indices.size() % 3);
+    if (r.loads && r.indexCount % 3)
+        std::printf("warning: %u indices are no whole number of triangles: the last %u are not drawn\n",
+                    unsigned(r.indexCount), unsigned(r.indexCount % 3));
     if (r.trailingBytes)
         std::printf("warning: %zu bytes past the last whole phase are not read\n", r.trailingBytes);
     for (const std::string& p : r.problems) std::printf("%s\n", p.c_str());
@@ -149,7 +149,7 @@ int Export(int argc, char** argv)
     if (argc == 6 && (!ReadFile(argv[5], &picture) || picture.empty())) return Refuse(std::string("cannot read ") + argv[5]);
     if (!mdl::ExportGltf(r.model, argc == 6 ? &picture : nullptr, &json, &error)) return Refuse(error);
     if (!WriteFile(argv[3], json.data(), json.size())) return Refuse(std::string("cannot write ") + argv[3]);
-    std::printf("wrote %s: %zu vertices, %zu triangles, %zu phases (%zu morph targets)\n", argv[3], r.model.phases[0].size(),
+    std::printf("wrote %s: vertices %zu, triangles %zu, phases %zu (morph targets %zu)\n", argv[3], r.model.phases[0].size(),
                 r.model.indices.size() / 3, r.model.phases.size(), r.model.phases.size() - 1);
     return 0;
 }
