@@ -390,6 +390,12 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
     }
     const Merged& first = phases.front();
     if (first.indices.empty()) return Fail(error, path + " holds no triangle");
+    for (size_t p = 0; p < phases.size(); ++p)
+        for (const aiVector3D& v : phases[p].positions)
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+                return Fail(error, "phase " + specs[p].label + " has a vertex at no finite place");
+    for (const aiVector2D& t : first.uv)
+        if (!std::isfinite(t.x) || !std::isfinite(t.y)) return Fail(error, path + " has texture coordinates that are no numbers");
 
     // MD2 gives every triangle its own corners: corners equal in every phase become one vertex.
     std::vector<uint32_t> remap(first.positions.size());
@@ -437,6 +443,8 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
             const aiVector3D& g = game[p][v];
             const aiVector2D& uv = first.uv[keep[v]];
             phase.push_back(fmt::ToModelVertex(g.x * scale, (g.y - low) * scale, g.z * scale, uv.x, uv.y));
+            if (!std::isfinite(phase.back().height) || !std::isfinite(phase.back().radius))
+                return Fail(error, path + " is too small to scale to that height");
         }
         model.phases.push_back(std::move(phase));
     }

@@ -9,6 +9,7 @@
 #include "tests/objects/LoadFixture.h"
 #include "tests/harness/DemoCampaign.h"
 #include "tests/tools/model/ModelRun.h"
+#include "tools/model/ModelTool.h"
 
 using namespace loadtest;
 using namespace modeltest;
@@ -223,6 +224,8 @@ TEST(ModelTool, RefusalsSayWhyAndWriteNothing)
         {{sydney, "--phases", "0,1,2,3,4,5,6,7,8,9,10"}, "--phases: the game's models have at most ten phases"},
         {{sydney, "--phases", "run@1"}, "--phases: no animation run in the file"},
         {{sydney, "--texture", (dir / "skin.png").string()}, "the texture " + (dir / "skin.png").string() + " must be .jpg, .bmp or .tga"},
+        {{(TestModels / "glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb").string()},
+         "phase 0 has a vertex at no finite place"},
         {{(src / "notes.gltf").string()}, "cannot read " + (src / "notes.gltf").string() +
                                               ": No suitable reader found for the file format of file \"" +
                                               (src / "notes.gltf").string() + "\"."},
@@ -239,6 +242,70 @@ TEST(ModelTool, RefusalsSayWhyAndWriteNothing)
         EXPECT_EQ(r.err, "torvmodel: " + c.err + "\n");
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(fs::is_empty(dir)) << c.err;
+    }
+}
+
+// A picture with see-through texels: keyed magenta, so the texture defaults to BMP; magenta
+// texels of the picture move off the key. The whole summary as printed.
+TEST(ModelTool, SeeThroughTexelsBecomeTheKeyInABmpTexture)
+{
+    const fs::path src = fs::absolute("keyed_source"), dir = fs::absolute("keyed");
+    fs::remove_all(src);
+    fs::remove_all(dir);
+    fs::create_directories(src);
+    fs::create_directories(dir);
+    std::ofstream(src / "see.obj") << "mtllib see.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                                      "usemtl see\nf 1/1 2/2 3/3\n";
+    std::ofstream(src / "see.mtl") << "newmtl see\nmap_Kd see.png\n";
+    fmt::Image picture(8, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) picture.Set(x, y, x < 4 ? 200 : 255, 0, x < 4 ? 0 : 255, x < 4 ? 0 : 255);
+    fmt::Bytes png;
+    fmt::WritePng(picture, &png);
+    std::ofstream(src / "see.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+
+    const ToolRun r = Torvmodel({"import", (src / "see.obj").string(), (dir / "object1.mdl").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                                (src / "see.obj").string() + ": vertices 3, triangles 1, phases 1",
+                                "phase 0 0" + std::string(22, ' ') + "extent 1.00  height 1.00  depth 1.00",
+                                "warning: 16 see-through texels keyed magenta (keep them sharp with .bmp or .tga)",
+                                "wrote " + (dir / "object1.mdl").string() + " (70 bytes) and " + (dir / "object1.bmp").string() +
+                                    " (8 x 4, 150 bytes, from " + (src / "see.png").string() + ")"}));
+    fmt::Image texture;
+    ASSERT_TRUE(fmt::DecodeImage(ReadBytes(dir / "object1.bmp"), &texture));
+    ASSERT_EQ(texture.width, 8);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint8_t* p = texture.At(x, y);
+            const int want = x < 4 ? 255 : 254;
+            EXPECT_EQ(std::vector<int>({p[0], p[1], p[2]}), std::vector<int>({want, 0, want})) << x << "," << y;
+        }
+}
+
+// The texture fits the game's 800,000-byte read buffer: halved until it does.
+TEST(ModelTool, TexturesAreHalvedUntilTheGameCanReadThem)
+{
+    const fmt::Image big = Flat(512, 512);
+    struct Case { const char* name; bool ok; int side; } cases[] = {
+        {"skin.bmp", true, 512},                     // 786,486 bytes
+        {"skin.tga", true, 256},                     // 1,048,594 bytes at 512
+        {"skin.jpg", true, 512},
+        {"skin.png", false, 0},
+    };
+    for (const Case& c : cases) {
+        fmt::Bytes out;
+        std::string error;
+        ASSERT_EQ(mdl::EncodeTexture(big, c.name, &out, &error), c.ok) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(error, std::string("the texture ") + c.name + " must be .jpg, .bmp or .tga");
+            continue;
+        }
+        EXPECT_LE(out.size(), size_t(ModelTextureBytes)) << c.name;
+        fmt::Image back;
+        ASSERT_TRUE(fmt::DecodeImage(out, &back));
+        EXPECT_EQ(back.width, c.side) << c.name;
+        EXPECT_EQ(back.height, c.side) << c.name;
     }
 }
 
