@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
+#include <random>
 
 #include "game/core/Log.h"
 #include "game/core/Settings.h"
@@ -68,12 +68,19 @@ CheckResult CheckModelFile(const fmt::Bytes& data, const std::string& name)
         r.vertexCount = uint16_t(data[0] | data[1] << 8);
         r.indexCount = uint16_t(data[2] | data[3] << 8);
     }
-    std::string log = (std::filesystem::temp_directory_path() / "torvmodel-XXXXXX").string();
-    const int fd = mkstemp(log.data());
-    if (fd >= 0) close(fd);
+    // A folder of our own making holds the scratch log, so no one else's file is written.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path folder;
+    std::random_device seed;
+    for (int tries = 0; tries < 100 && folder.empty(); ++tries) {
+        const fs::path f = fs::temp_directory_path(ec) / ("torvmodel-" + std::to_string(seed()));
+        if (!ec && fs::create_directory(f, ec)) folder = f;
+    }
+    const std::string log = folder.empty() ? "/dev/null" : (folder / "gamelog.html").string();
     const uint8_t logging = gSettings.logging;
     gSettings.logging = 1;                           // errors and warnings, no detail rows
-    LogSetFile(fd >= 0 ? log.c_str() : "/dev/null");
+    LogSetFile(log.c_str());
     LogStart();                                      // at this level it writes the file anew
     ModelDef def;
     r.loads = ReadModelGeometry(&def, 0, data.data(), data.size(), name.c_str());
@@ -82,11 +89,10 @@ CheckResult CheckModelFile(const fmt::Bytes& data, const std::string& name)
     std::ifstream f(log, std::ios::binary);
     r.problems = Complaints(std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()));
     f.close();
-    std::remove(log.c_str());
-    if (r.loads && def.phaseCount == 0) {
-        r.loads = false;
-        r.problems.push_back("Error: no whole phase: the game loads the model but draws nothing");
-    }
+    if (!folder.empty()) fs::remove_all(folder, ec);
+    if (r.loads && def.phaseCount == 0) r.problems.push_back("no whole phase: the game keeps the model but draws nothing");
+    if (r.loads && def.indices.empty()) r.problems.push_back("no index: the game leaves the slot unloaded");
+    r.loads = r.loads && def.phaseCount > 0 && !def.indices.empty();
     r.model.indices = def.indices;
     for (int p = 0; p < def.phaseCount; ++p) {
         std::vector<fmt::ModelVertex> phase;

@@ -331,6 +331,9 @@ TEST(ModelTool, InfoShowsTheLoadersRefusalsAndWhatItWouldRead)
         {"bad.mdl", bad, 1, {"vertices 3, indices 3 (triangles 1), phases 0",
                              "Error: Soubor bad.mdl: index 7 ukazuje za 3 vertexu, model vynechavam.",
                              "the game refuses it"}},
+        {"empty.mdl", fmt::Bytes(4, 0), 1,
+         {"vertices 0, indices 0 (triangles 0), phases 0", "no whole phase: the game keeps the model but draws nothing",
+          "no index: the game leaves the slot unloaded", "the game refuses it"}},
         {"short.mdl", fmt::Bytes(good.begin(), good.begin() + 6), 1,
          {"vertices 3, indices 3 (triangles 1), phases 0", "Error: Soubor short.mdl je zkraceny.", "the game refuses it"}},
     };
