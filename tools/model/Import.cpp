@@ -397,20 +397,17 @@ bool ImportModel(const std::string& path, const ImportOptions& options, Imported
     for (const aiVector2D& t : first.uv)
         if (!std::isfinite(t.x) || !std::isfinite(t.y)) return Fail(error, path + " has texture coordinates that are no numbers");
 
-    // MD2 gives every triangle its own corners: corners equal in every phase become one vertex.
+    // MD2 and OBJ give every triangle its own corners, other files split vertices by normals the
+    // game has no use for: corners alike in texture place and in every phase become one vertex.
     std::vector<uint32_t> remap(first.positions.size());
     std::vector<uint32_t> keep;                      // merged vertex -> source vertex
-    if (md2) {
-        std::map<std::vector<float>, uint32_t> seen;
-        for (size_t v = 0; v < remap.size(); ++v) {
-            std::vector<float> key = {first.uv[v].x, first.uv[v].y};
-            for (const Merged& p : phases) key.insert(key.end(), {p.positions[v].x, p.positions[v].y, p.positions[v].z});
-            auto [it, added] = seen.emplace(std::move(key), uint32_t(keep.size()));
-            if (added) keep.push_back(uint32_t(v));
-            remap[v] = it->second;
-        }
-    } else {
-        for (size_t v = 0; v < remap.size(); ++v) keep.push_back(remap[v] = uint32_t(v));
+    std::map<std::vector<float>, uint32_t> seen;
+    for (size_t v = 0; v < remap.size(); ++v) {
+        std::vector<float> key = {first.uv[v].x, first.uv[v].y};
+        for (const Merged& p : phases) key.insert(key.end(), {p.positions[v].x, p.positions[v].y, p.positions[v].z});
+        auto [it, added] = seen.emplace(std::move(key), uint32_t(keep.size()));
+        if (added) keep.push_back(uint32_t(v));
+        remap[v] = it->second;
     }
     if (keep.size() > MaxVertices)
         return Fail(error, path + " has " + std::to_string(keep.size()) + " vertices; the game's models hold at most 65535");

@@ -99,7 +99,7 @@ bool FindSourceTexture(const aiScene* s, const std::string& path, const std::str
         if (const aiTexture* t = s->GetEmbeddedTexture(name.C_Str()); t && EmbeddedPicture(t, &picture)) from = path + " (embedded)";
         else if (ReadPicture(folder / n, &picture)) from = (folder / n).string();
         else if (ReadPicture(folder / fs::path(n).filename(), &picture)) from = (folder / fs::path(n).filename()).string();
-        else out->warnings.push_back("the picture " + n + " the file names was not found");
+        else if (!n.empty()) out->warnings.push_back("the picture " + n + " the file names was not found");
     }
     for (const char* ext : {".bmp", ".png", ".jpg", ".jpeg", ".tga"}) {
         if (!from.empty()) break;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 #include "tests/objects/LoadFixture.h"
 #include "tests/harness/DemoCampaign.h"
@@ -144,24 +145,32 @@ TEST(ModelTool, ADemoModelComesBackFromGltfWithItsVerticesAndTriangles)
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir / "back.jpg"));       // the embedded picture, converted
 
+    // The same triangles, corner by corner, in every phase. Vertices alike in every phase and in
+    // texture place are one vertex after the import: the demo's boxes share some corners.
     const fmt::ModelFile a = ReadMdl(dir / "object1.mdl"), b = ReadMdl(dir / "back.mdl");
     ASSERT_GT(a.phases.size(), 1u);
-    EXPECT_EQ(b.indices, a.indices);
+    ASSERT_EQ(b.indices.size(), a.indices.size());
     ASSERT_EQ(b.phases.size(), a.phases.size());
+    std::set<std::vector<float>> distinct;
+    for (size_t v = 0; v < a.phases[0].size(); ++v) {
+        std::vector<float> key = {a.phases[0][v].u, a.phases[0][v].v};
+        for (const auto& phase : a.phases) key.insert(key.end(), {phase[v].height, phase[v].radius, phase[v].angle});
+        distinct.insert(key);
+    }
+    EXPECT_EQ(b.phases[0].size(), distinct.size());
     double low = a.phases[0][0].height;              // the import stands the figure on its lowest point
     for (const fmt::ModelVertex& v : a.phases[0]) low = std::min(low, double(v.height));
-    for (size_t p = 0; p < a.phases.size(); ++p) {
-        ASSERT_EQ(b.phases[p].size(), a.phases[p].size());
-        for (size_t v = 0; v < a.phases[p].size(); ++v) {
-            const Point x = At(a.phases[p][v]), y = At(b.phases[p][v]);
-            EXPECT_NEAR(y.x, x.x, 1e-3) << p << ":" << v;
-            EXPECT_NEAR(y.y, x.y - low, 1e-3) << p << ":" << v;
-            EXPECT_NEAR(y.z, x.z, 1e-3) << p << ":" << v;
-            if (p == 0) {
-                EXPECT_NEAR(b.phases[p][v].u, a.phases[p][v].u, 1e-6);
-                EXPECT_NEAR(b.phases[p][v].v, a.phases[p][v].v, 1e-6);
-            }
+    for (size_t k = 0; k < a.indices.size(); ++k) {
+        const uint16_t ia = a.indices[k], ib = b.indices[k];
+        ASSERT_LT(ib, b.phases[0].size());
+        for (size_t p = 0; p < a.phases.size(); ++p) {
+            const Point x = At(a.phases[p][ia]), y = At(b.phases[p][ib]);
+            EXPECT_NEAR(y.x, x.x, 1e-3) << p << ":" << k;
+            EXPECT_NEAR(y.y, x.y - low, 1e-3) << p << ":" << k;
+            EXPECT_NEAR(y.z, x.z, 1e-3) << p << ":" << k;
         }
+        EXPECT_NEAR(b.phases[0][ib].u, a.phases[0][ia].u, 1e-6);
+        EXPECT_NEAR(b.phases[0][ib].v, a.phases[0][ia].v, 1e-6);
     }
 }
 
