@@ -27,7 +27,7 @@ constexpr const char* Usage =
     "beside OUT.mdl, named like it, .jpg). LIST is a comma-separated list of phases, each FRAME (a\n"
     "frame of the file; for morph targets 0 is the base shape), NAME:FRAME (frame FRAME of the MD2\n"
     "frame group or animation NAME, from 0) or NAME@SECONDS (the animation at a time). H scales\n"
-    "phase 0 to that height; DEG is the heading the source faces, turned back to the game's front.\n"
+    "phase 0 to that height; DEG (0 to 360) is the heading the source faces, turned to the game's front.\n"
     "PICTURE is the texture to use when the file names none that can be found.\n"
     "export writes each phase as a morph target of one mesh, with a stepped animation through them.\n"
     "info prints the counts and extents and every refusal of the game's loader.\n";
@@ -65,8 +65,9 @@ void PrintPhases(const fmt::ModelFile& model, const std::vector<std::string>& la
 {
     const std::vector<mdl::PhaseExtents> e = mdl::MeasurePhases(model);
     for (size_t p = 0; p < e.size(); ++p)
-        std::printf("phase %zu %-22s extent %.2f  height %.2f  depth %.2f\n", p, p < labels.size() ? labels[p].c_str() : "",
-                    double(e[p].extent), double(e[p].height), double(e[p].depth));
+        std::printf("phase %zu %-22s extent %.2f  height %.2f  depth %.2f  (Norotate x %.2f)\n", p,
+                    p < labels.size() ? labels[p].c_str() : "", double(e[p].extent), double(e[p].height), double(e[p].depth),
+                    double(e[p].norotateX));
 }
 
 int Import(int argc, char** argv)

@@ -28,7 +28,7 @@ std::string Two(float v)
 
 struct Summary {
     size_t vertices = 0, triangles = 0, phases = 0;
-    std::vector<std::string> extent, height;         // as printed, per phase
+    std::vector<std::string> extent, height, depth, norotateX;   // as printed, per phase
     int textureWidth = 0;
 };
 
@@ -45,6 +45,9 @@ Summary ReadSummary(const std::string& out)
             };
             s.extent.push_back(field(" extent "));
             s.height.push_back(field(" height "));
+            s.depth.push_back(field(" depth "));
+            const std::string x = field("(Norotate x ");
+            s.norotateX.push_back(x.substr(0, x.size() - 1));
         } else if (line.find(": vertices ") != std::string::npos) {
             std::sscanf(line.substr(line.rfind(": ") + 2).c_str(), "vertices %zu, triangles %zu, phases %zu", &s.vertices,
                         &s.triangles, &s.phases);
@@ -86,6 +89,10 @@ TEST_F(LoadGame, TestModelsImportedLoadInTheGameWithThePrintedExtentsAndTheirTex
         PutObject(n + ".jpg", ReadBytes(out / (n + ".jpg")));
         Put(n + ".mdl", ReadBytes(out / (n + ".mdl")));
         Put(n + ".txt", Text("endoffile"));
+        const std::string fixed = "object" + std::to_string(i + 11);   // the same as a "Norotate" model
+        PutObject(fixed + ".jpg", ReadBytes(out / (n + ".jpg")));
+        Put(fixed + ".mdl", ReadBytes(out / (n + ".mdl")));
+        Put(fixed + ".txt", Text("Vyska 0 Rotace 0 Osy 0 Zivot 100 Zmizet 0 Nepritel 0 Humanoid 0 Lit 1 Norotate 1\nendoffile"));
     }
     Start();
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -100,9 +107,15 @@ TEST_F(LoadGame, TestModelsImportedLoadInTheGameWithThePrintedExtentsAndTheirTex
         EXPECT_EQ(def.indexCount, s.triangles * 3);
         ASSERT_NE(game->objects.mainTexture[m], nullptr) << cases[i].file;
         EXPECT_EQ(int(Desc(game->objects.mainTexture[m]).width), s.textureWidth) << cases[i].file;
+        game->LoadModel(m + 10);
+        EXPECT_EQ(Complaints(), Rows{}) << cases[i].file;
+        const ModelDef& fixed = game->objects.models[m + 10];
+        ASSERT_EQ(fixed.norotate, 1);
         for (size_t p = 0; p < s.phases; ++p) {
             EXPECT_EQ(Two(def.horizontalExtent[p]), s.extent[p]) << cases[i].file << " phase " << p;
             EXPECT_EQ(Two(def.height[p]), s.height[p]) << cases[i].file << " phase " << p;
+            EXPECT_EQ(Two(fixed.depthExtent[p]), s.depth[p]) << cases[i].file << " phase " << p;
+            EXPECT_EQ(Two(fixed.horizontalExtent[p]), s.norotateX[p]) << cases[i].file << " phase " << p;
         }
     }
     EXPECT_EQ(Two(game->objects.models[1].height[0]), "100.00");   // scaled to --height
@@ -277,7 +290,7 @@ TEST(ModelTool, SeeThroughTexelsBecomeTheKeyInABmpTexture)
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
                                 (src / "see.obj").string() + ": vertices 3, triangles 1, phases 1",
-                                "phase 0 0" + std::string(22, ' ') + "extent 1.00  height 1.00  depth 1.00",
+                                "phase 0 0" + std::string(22, ' ') + "extent 1.00  height 1.00  depth 1.00  (Norotate x 0.00)",
                                 "warning: 16 see-through texels keyed magenta (keep them sharp with .bmp or .tga)",
                                 "wrote " + (dir / "object1.mdl").string() + " (70 bytes) and " + (dir / "object1.bmp").string() +
                                     " (8 x 4, 150 bytes, from " + (src / "see.png").string() + ")"}));
@@ -329,12 +342,12 @@ TEST(ModelTool, InfoShowsTheLoadersRefusalsAndWhatItWouldRead)
     struct Case { const char* name; fmt::Bytes bytes; int code; std::vector<std::string> lines; };
     const Case cases[] = {
         {"good.mdl", good, 0, {"vertices 3, indices 3 (triangles 1), phases 2",
-                               "phase 0                        extent 20.00  height 30.00  depth 20.00",
-                               "phase 1                        extent 20.00  height 31.00  depth 20.00",
+                               "phase 0                        extent 20.00  height 30.00  depth 20.00  (Norotate x 20.00)",
+                               "phase 1                        extent 20.00  height 31.00  depth 20.00  (Norotate x 20.00)",
                                "the game loads it"}},
         {"longer.mdl", longer, 0, {"vertices 3, indices 3 (triangles 1), phases 2",
-                                   "phase 0                        extent 20.00  height 30.00  depth 20.00",
-                                   "phase 1                        extent 20.00  height 31.00  depth 20.00",
+                                   "phase 0                        extent 20.00  height 30.00  depth 20.00  (Norotate x 20.00)",
+                                   "phase 1                        extent 20.00  height 31.00  depth 20.00  (Norotate x 20.00)",
                                    "warning: 30 bytes past the last whole phase are not read",
                                    "the game loads it"}},
         {"bad.mdl", bad, 1, {"vertices 3, indices 3 (triangles 1), phases 0",
