@@ -9,7 +9,7 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
-#include "tools/model/ModelTool.h"
+#include "tools/model/ImportParts.h"
 
 namespace fs = std::filesystem;
 
