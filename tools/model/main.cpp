@@ -24,11 +24,12 @@ constexpr const char* Usage =
     "\n"
     "import reads any file Assimp knows (glTF, OBJ, FBX, MD2, MD3, ...), merges its meshes into one\n"
     "triangle list and writes the game's model with up to ten phases and its texture (by default\n"
-    "beside OUT.mdl, named like it, .jpg). LIST is a comma-separated list of phases, each FRAME (a\n"
-    "frame of the file; for morph targets 0 is the base shape), NAME:FRAME (frame FRAME of the MD2\n"
-    "frame group or animation NAME, from 0) or NAME@SECONDS (the animation at a time). H scales\n"
-    "phase 0 to that height; DEG (0 to 360) is the heading the source faces, turned to the game's front.\n"
-    "PICTURE is the texture to use when the file names none that can be found.\n"
+    "beside OUT.mdl, named like it, .jpg, or .bmp when it has see-through texels). LIST is a\n"
+    "comma-separated list of phases, each FRAME (a frame of the file; for morph targets 0 is the\n"
+    "base shape), NAME:K (frame K of the MD2 frame group NAME, or key K of the animation NAME, from\n"
+    "0) or NAME@SECONDS (the animation at a time). H scales phase 0 to that height; DEG (0 to 360)\n"
+    "is the heading the source faces, turned to the game's front. PICTURE is the texture to use\n"
+    "instead of the file's own.\n"
     "export writes each phase as a morph target of one mesh, with a stepped animation through them.\n"
     "info prints the counts and extents and every refusal of the game's loader.\n";
 
