@@ -9,7 +9,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/torv bin/setup bin/torvpak bin/torvmap bin/torvview bin/torvdemo bin/torv-demo; do
+for f in bin/torv bin/setup bin/torvpak bin/torvmap bin/torvview bin/torvdemo bin/torvmodel bin/torv-demo; do
     [ -x "$prefix/$f" ] || fail "$f is not installed as a program"
 done
 desktop=$prefix/share/applications/torv.desktop

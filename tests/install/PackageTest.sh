@@ -26,6 +26,7 @@ sort >"$work/expected" <<'LIST'
 /usr/bin/torv-demo
 /usr/bin/torvdemo
 /usr/bin/torvmap
+/usr/bin/torvmodel
 /usr/bin/torvpak
 /usr/bin/torvview
 /usr/share/applications/torv.desktop

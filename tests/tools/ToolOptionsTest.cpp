@@ -54,7 +54,8 @@ TEST(ToolOptions, HelpAndUnknownOptionsWriteNothing)
 {
     const std::string bin = TORV_BINARY_DIR;
     const std::vector<std::string> tools = {bin + "/tools/demo/torvdemo", bin + "/tools/pak/torvpak",
-                                            bin + "/tools/map/torvmap", bin + "/tools/view/torvview"};
+                                            bin + "/tools/map/torvmap", bin + "/tools/view/torvview",
+                                            bin + "/tools/model/torvmodel"};
     const fs::path folder = fs::absolute("tool_options");
     fs::remove_all(folder);
     fs::create_directories(folder);
