@@ -225,6 +225,8 @@ public:
         if (!data) return Result::InvalidCall;
         *data = nullptr;
         if (size == 0 && offset <= desc_.size) size = desc_.size - offset;
+        // Discard and no-overwrite are for dynamic buffers; a static one takes the plain lock.
+        if (!(desc_.usage & Usage::Dynamic)) flags &= ~(Lock::NoOverwrite | Lock::Discard);
         if (mapped_ || !node_.device || size == 0 || !RangeInside(offset, size, desc_.size)) return Result::InvalidCall;
         if (!(flags & Lock::Discard) && !Reserve(offset + size)) return Result::OutOfVideoMemory;
         Bind();
@@ -467,6 +469,7 @@ void GlDevice::BindTextureForUpload(GLuint name)
     fn.ActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name);
     unitTexture_[0] = name;
+    stagesDirty_ = true;                             // the next draw binds stage 0's own texture again
 }
 
 Result GlDevice::Init(const PresentParams& params)
@@ -737,9 +740,9 @@ void GlDevice::ApplyTransforms()
 void GlDevice::ApplyStages()
 {
     if (!stagesDirty_) return;
-    stagesDirty_ = false;
     for (uint32_t u = 0; u < MaxTextureStages; ++u)
         if (textures_[u] && textures_[u]->Unsent()) textures_[u]->SendUnsent(this);
+    stagesDirty_ = false;                            // the uploads above bound unit 0; the loop below puts it right
     uint32_t tf = state_.renderStates[static_cast<int>(RenderState::TextureFactor)];
     const GLfloat factor[4] = {((tf >> 16) & 0xFF) / 255.0f, ((tf >> 8) & 0xFF) / 255.0f, (tf & 0xFF) / 255.0f,
                                (tf >> 24) / 255.0f};
@@ -913,7 +916,8 @@ void GlDevice::SetupArrays(GLuint buffer, uintptr_t base, uint32_t stride)
 Result GlDevice::TestCooperativeLevel()
 {
     uint32_t flags = SDL_GetWindowFlags(window_);
-    return focus_.Update(!params_.windowed, (flags & SDL_WINDOW_INPUT_FOCUS) != 0, (flags & SDL_WINDOW_MINIMIZED) != 0);
+    Result r = focus_.Update(!params_.windowed, (flags & SDL_WINDOW_INPUT_FOCUS) != 0, (flags & SDL_WINDOW_MINIMIZED) != 0);
+    return r == Result::Ok && resetFailed_ ? Result::DeviceNotReset : r;
 }
 
 Result GlDevice::Reset(PresentParams* params)
@@ -936,15 +940,20 @@ Result GlDevice::Reset(PresentParams* params)
     SetFullscreen(!params_.windowed);
     Result r = BuildFramebuffers();
     if (r != Result::Ok) {
+        // Back on the old framebuffers with every state as it was, and lost until a reset works.
         params_ = previous;
         SetFullscreen(!params_.windowed);
         BuildFramebuffers();
+        ApplyAllStates();
+        inScene_ = false;
+        resetFailed_ = true;
         return r;
     }
     *params = next;
     state_.SetDefaults(params_.enableAutoDepthStencil, params_.backBufferWidth, params_.backBufferHeight);
     ApplyAllStates();
     inScene_ = false;
+    resetFailed_ = false;
     focus_.DeviceReset();
     return Result::Ok;
 }

@@ -99,6 +99,7 @@ private:
     DeviceState   state_ = {};
     FocusTracker  focus_;
     bool          inScene_ = false;
+    bool          resetFailed_ = false;              // lost but resettable until a Reset succeeds
 
     GlTexture*      textures_[MaxTextureStages] = {};
     VertexBuffer*   stream_ = nullptr;
