@@ -893,6 +893,38 @@ TEST_F(GlRender, AFailedResetLeavesTheDeviceResettableWithItsStates)
     EXPECT_TRUE(Near(At(Front(), 16, 8), {0, 0, 255}, 0));
 }
 
+// The back buffer's surface locks only when it was asked for as lockable, and then holds the
+// picture drawn so far, top row first.
+TEST_F(GlRender, ALockableBackBufferReadsThePictureDrawn)
+{
+    Open(32, 16);
+    Surface* back = nullptr;
+    ASSERT_EQ(dev_->GetBackBuffer(&back), Result::Ok);
+    LockedRect r;
+    EXPECT_EQ(back->LockRect(&r, 0), Result::InvalidCall);
+    back->Release();
+    PresentParams lockable = pp_;
+    lockable.flags = PresentFlag::LockableBackBuffer;
+    ASSERT_EQ(dev_->Reset(&lockable), Result::Ok);
+    dev_->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
+    Ortho(32, 16);
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+    Untextured();
+    DrawQuad(0, 0, 32, 4, 0xFFFF0000u);               // the top rows red
+    dev_->EndScene();
+    ASSERT_EQ(dev_->GetBackBuffer(&back), Result::Ok);
+    EXPECT_EQ(back->Desc().width, 32u);
+    EXPECT_EQ(back->Desc().height, 16u);
+    ASSERT_EQ(back->LockRect(&r, 0), Result::Ok);
+    const auto row = [&](uint32_t y) { return static_cast<const uint32_t*>(static_cast<const void*>(static_cast<uint8_t*>(r.bits) + y * r.pitch)); };
+    EXPECT_TRUE(Near(row(1)[16], {255, 0, 0}, 0));
+    EXPECT_TRUE(Near(row(12)[16], {0, 0, 0}, 0));
+    EXPECT_EQ(back->UnlockRect(), Result::Ok);
+    back->Release();
+    EXPECT_EQ(dev_->Present(), Result::Ok);
+}
+
 TEST_F(GlRender, AFrameAllocatesNothing)
 {
     Open(64, 64, true);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <new>
 #include "platform/gfx/Math.h"
 
@@ -416,11 +417,46 @@ GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context, const Caps& caps, 
 {
 }
 
+// The back buffer as a surface: a lock reads the picture drawn so far into system memory, which
+// waits for the card as locking a lockable back buffer does.
+class GlBackBuffer final : public Surface {
+public:
+    explicit GlBackBuffer(GlDevice* device) : device_(device) {}
+    void        Release() override {}                // the device keeps it
+    SurfaceDesc Desc() const override { return device_->BackBufferDesc(); }
+    Result      LockRect(LockedRect* out, uint32_t) override
+    {
+        if (!out) return Result::InvalidCall;
+        *out = LockedRect{0, nullptr};
+        if (locked_ || !device_->BackBufferLockable()) return Result::InvalidCall;
+        const SurfaceDesc d = Desc();
+        const size_t bytes = size_t(d.width) * d.height * 4;
+        if (pixels_.size() != bytes) pixels_.assign(bytes, 0);   // once per back-buffer size
+        const Result r = device_->ReadBackBuffer(pixels_.data(), int32_t(d.width * 4));
+        if (r != Result::Ok) return r;
+        locked_ = true;
+        *out = LockedRect{int32_t(d.width * 4), pixels_.data()};
+        return Result::Ok;
+    }
+    Result UnlockRect() override
+    {
+        if (!locked_) return Result::InvalidCall;
+        locked_ = false;
+        return Result::Ok;
+    }
+
+private:
+    GlDevice*            device_;
+    std::vector<uint8_t> pixels_;
+    bool                 locked_ = false;
+};
+
 GlDevice::~GlDevice()
 {
     MakeCurrent();
     for (ResourceNode* n = resources_; n; n = n->next) n->device = nullptr;
     DestroyFramebuffers();
+    delete backBuffer_;
     if (white_) glDeleteTextures(1, &white_);
     if (!params_.windowed) drawable_.SetFullscreen(false);
     SDL_GL_MakeCurrent(window_, nullptr);
@@ -1321,6 +1357,34 @@ Result GlDevice::GetFrontBuffer(Surface* dest)
         for (uint32_t x = 0; x < d.width; ++x) row[x * 4 + 3] = 0xFF;
     }
     fn.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+    return glGetError() == GL_NO_ERROR ? Result::Ok : Result::Fail;
+}
+
+Result GlDevice::GetBackBuffer(Surface** out)
+{
+    if (!out) return Result::InvalidCall;
+    if (!backBuffer_) backBuffer_ = new GlBackBuffer(this);
+    *out = backBuffer_;
+    return Result::Ok;
+}
+
+bool GlDevice::BackBufferLockable() const { return (params_.flags & PresentFlag::LockableBackBuffer) != 0; }
+
+SurfaceDesc GlDevice::BackBufferDesc() const
+{
+    return SurfaceDesc{Format::A8R8G8B8, params_.backBufferWidth, params_.backBufferHeight};
+}
+
+Result GlDevice::ReadBackBuffer(uint8_t* rows, int32_t pitch)
+{
+    MakeCurrent();
+    while (glGetError() != GL_NO_ERROR) {}
+    fn.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    const uint32_t h = params_.backBufferHeight;
+    for (uint32_t y = 0; y < h; ++y)
+        glReadPixels(0, static_cast<GLint>(h - 1 - y), static_cast<GLsizei>(params_.backBufferWidth), 1, GL_BGRA,
+                     GL_UNSIGNED_BYTE, rows + size_t(y) * pitch);
     return glGetError() == GL_NO_ERROR ? Result::Ok : Result::Fail;
 }
 
