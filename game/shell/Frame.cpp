@@ -193,9 +193,9 @@ void Game::RenderFrame()
 
     device->BeginScene();
     SetCamera();
-    // With a depth buffer the sky box goes behind the level rather than under it: only the pixels
-    // the level left at the far plane are sky.
-    const bool skyBehind = presentParams.enableAutoDepthStencil;
+    // Where the picture cannot change, the sky box goes behind the level rather than under it:
+    // only the pixels the level left at the far plane are sky.
+    const bool skyBehind = SkyBehindLevel();
     if (gSettings.skybox && !skyBehind) DrawSkybox();
 
     if (levelMap) {

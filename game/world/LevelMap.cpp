@@ -34,6 +34,26 @@ void ReportFileRead(world::FileRead r, const char* path)
         LogError("Chyba - nelze precist soubor %s.", path);
 }
 
+// Whether level 0 has a texel below full alpha (a colour-keyed hole, a soft edge).
+bool HasClearTexels(gfx::Texture* texture)
+{
+    const gfx::SurfaceDesc d = texture->LevelDesc(0);
+    if (d.format != gfx::Format::A8R8G8B8) return false;
+    gfx::LockedRect rect = {};
+    if (gfx::Failed(texture->LockRect(0, &rect, gfx::Lock::ReadOnly)) || !rect.bits) return false;
+    bool clear = false;
+    for (uint32_t y = 0; y < d.height && !clear; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(rect.bits) + ptrdiff_t(y) * rect.pitch;
+        for (uint32_t x = 0; x < d.width; ++x)
+            if (row[x * 4 + 3] != 0xFF) {
+                clear = true;
+                break;
+            }
+    }
+    texture->UnlockRect(0);
+    return clear;
+}
+
 enum class LightmapDecode { Ok, Truncated, RunCut };
 
 // One lightmap of run-length coded bytes; the run state starts afresh. Literal bytes go over a
@@ -192,6 +212,7 @@ void LevelMap::ReleaseTextures()
         if (t) t->Release();
         t = nullptr;
     }
+    clearTexels = false;
 }
 
 void LevelMap::ReleaseLightmaps()
@@ -298,6 +319,7 @@ bool LevelMap::LoadMapTextures(Reader& in)
             continue;
         }
         textures[i] = tex;
+        if (!clearTexels) clearTexels = HasClearTexels(tex);
     }
     LogInfo("\tNahravani textur OK");
     PakClose(pak);

@@ -78,6 +78,7 @@ TEST_F(LevelMapTest, LoadsTheStageWithEveryRowAndFreesItInOrder)
     EXPECT_EQ(map->vertexCount, 80u);
     EXPECT_EQ(map->totalIndexCount, 120u);
     EXPECT_EQ(map->lightmapCount, 2u);
+    EXPECT_FALSE(map->clearTexels);                  // every texel of the fixture's textures is opaque
     EXPECT_EQ(map->currentLeaf, -1);
     EXPECT_EQ(map->vertexWritePosition, 65536u);
     EXPECT_EQ(map->indexWritePosition, 65536u);
@@ -810,4 +811,5 @@ TEST_F(LevelMapTest, OpaquePureBlueInATextureBecomesTransparent)
     EXPECT_EQ(Texel(map->textures[0], 1, 2), 0x00000000u);
     EXPECT_EQ(Texel(map->textures[0], 2, 2), 0xFF0000FEu);
     EXPECT_EQ(Texel(map->textures[0], 0, 0), 0xFF0A141Eu);
+    EXPECT_TRUE(map->clearTexels);                   // the level may blend: the sky goes under it
 }
