@@ -291,7 +291,7 @@ public:
         size_t total = 0;
         int bpp = FormatBytesPerPixel(format);
         for (uint32_t i = 0; i < levels; ++i) {
-            level_[i] = Level{w, h, static_cast<int32_t>(w * bpp), total, false};
+            level_[i] = Level{w, h, static_cast<int32_t>(w * bpp), total, false, false};
             total += static_cast<size_t>(w) * h * bpp;
             w = w > 1 ? w / 2 : 1;
             h = h > 1 ? h / 2 : 1;
@@ -330,12 +330,13 @@ public:
         if (level >= levels_) return SurfaceDesc{Format::Unknown, 0, 0};
         return SurfaceDesc{format_, level_[level].width, level_[level].height};
     }
-    Result LockRect(uint32_t level, LockedRect* out, uint32_t) override
+    Result LockRect(uint32_t level, LockedRect* out, uint32_t flags) override
     {
         if (!out) return Result::InvalidCall;
         *out = LockedRect{0, nullptr};
         if (level >= levels_ || level_[level].locked) return Result::InvalidCall;
         level_[level].locked = true;
+        level_[level].readOnly = (flags & Lock::ReadOnly) != 0;
         *out = LockedRect{level_[level].pitch, copy_.get() + level_[level].offset};
         return Result::Ok;
     }
@@ -343,7 +344,7 @@ public:
     {
         if (level >= levels_ || !level_[level].locked) return Result::InvalidCall;
         level_[level].locked = false;
-        if (!node_.device) return Result::Ok;
+        if (!node_.device || level_[level].readOnly) return Result::Ok;
         node_.device->BindTextureForUpload(name_);
         Send(level);
         return Result::Ok;
@@ -385,6 +386,7 @@ private:
         int32_t  pitch;
         size_t   offset;
         bool     locked;
+        bool     readOnly;                           // this lock only reads: nothing to upload
     };
     ResourceNode node_;
     Format       format_;
