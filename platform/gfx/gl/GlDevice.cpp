@@ -1383,10 +1383,12 @@ Result GlDevice::ReadBackBuffer(uint8_t* rows, int32_t pitch)
     while (glGetError() != GL_NO_ERROR) {}
     fn.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    const uint32_t h = params_.backBufferHeight;
-    for (uint32_t y = 0; y < h; ++y)
-        glReadPixels(0, static_cast<GLint>(h - 1 - y), static_cast<GLsizei>(params_.backBufferWidth), 1, GL_BGRA,
-                     GL_UNSIGNED_BYTE, rows + size_t(y) * pitch);
+    const uint32_t w = params_.backBufferWidth, h = params_.backBufferHeight;
+    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE, rows);
+    // GL gives the bottom row first.
+    for (uint32_t y = 0; y < h / 2; ++y)
+        std::swap_ranges(rows + size_t(y) * pitch, rows + size_t(y) * pitch + size_t(w) * 4,
+                         rows + size_t(h - 1 - y) * pitch);
     return glGetError() == GL_NO_ERROR ? Result::Ok : Result::Fail;
 }
 
