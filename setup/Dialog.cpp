@@ -231,7 +231,7 @@ void TForm1::FormCreateFrom(const uint8_t* file, size_t size)
             checked_[RadioButton1 + i] = true;
         }
     } else {
-        for (int r = RadioButton1; r <= RadioButton5; ++r) checked_[r] = (r == RadioButton2);
+        SetChecked(RadioButton2, true);             // selecting it runs its click: the preset is applied
     }
     if (checked_[RadioButton5]) Enlarge();
     Refresh();

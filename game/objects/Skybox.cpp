@@ -1,6 +1,6 @@
 // The sky box: six face pictures per level from the objects archive, drawn as a 100-unit cube
 // around the eye through the object buffers: behind the level at the far plane when there is a
-// depth buffer, else first in the scene without depth testing.
+// depth buffer and the level draws opaque, else first in the scene without depth testing.
 #include <cstdio>
 #include <memory>
 
@@ -8,6 +8,7 @@
 #include "game/core/Pak.h"
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
+#include "game/world/LevelMap.h"
 #include "platform/gfx/Math.h"
 #include "platform/image/Image.h"
 
@@ -94,6 +95,15 @@ bool Game::LoadSkybox()
     return true;
 }
 
+// Behind the level only where that gives the picture of drawing it first: with a depth buffer,
+// and a level that blends nowhere (no see-through texels, no added lightmap pass).
+bool Game::SkyBehindLevel() const
+{
+    if (!presentParams.enableAutoDepthStencil) return false;
+    if (!levelMap) return true;
+    return !levelMap->clearTexels && !(gSettings.lights && !gCard.multitexture);
+}
+
 int Game::DrawSkybox()
 {
     ObjectSystem& s = objects;
@@ -125,9 +135,10 @@ int Game::DrawSkybox()
     device->SetTextureStageState(0, gfx::TextureStageState::ColorOp, TS(gfx::TextureOp::SelectArg1));
     device->SetTextureStageState(0, gfx::TextureStageState::AlphaArg1, gfx::TextureArg::Texture);
     device->SetTextureStageState(0, gfx::TextureStageState::AlphaOp, TS(gfx::TextureOp::SelectArg1));
-    // With a depth buffer, at the far plane where the depth is still clear: drawn after the level it
-    // fills only what the level left, as if drawn first beneath everything. Without one, first.
-    const bool behind = presentParams.enableAutoDepthStencil;
+    // At the far plane where the depth is still clear: drawn after the level it fills only what the
+    // level left, as if drawn first beneath everything. It replaces what is there, whatever blend
+    // the level left behind.
+    const bool behind = SkyBehindLevel();
     gfx::Viewport drawn = viewport;
     device->GetViewport(&drawn);
     if (behind) {
@@ -135,6 +146,8 @@ int Game::DrawSkybox()
         far.minZ = far.maxZ = 1.0f;
         device->SetViewport(far);
         device->SetRenderState(gfx::RenderState::ZWriteEnable, 0);
+        device->SetRenderState(gfx::RenderState::SrcBlend, uint32_t(gfx::Blend::One));
+        device->SetRenderState(gfx::RenderState::DestBlend, uint32_t(gfx::Blend::Zero));
     } else {
         device->SetRenderState(gfx::RenderState::ZEnable, 0);
     }

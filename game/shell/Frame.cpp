@@ -193,9 +193,9 @@ void Game::RenderFrame()
 
     device->BeginScene();
     SetCamera();
-    // With a depth buffer the sky box goes behind the level rather than under it: only the pixels
-    // the level left at the far plane are sky.
-    const bool skyBehind = presentParams.enableAutoDepthStencil;
+    // Where the picture cannot change, the sky box goes behind the level rather than under it:
+    // only the pixels the level left at the far plane are sky.
+    const bool skyBehind = SkyBehindLevel();
     if (gSettings.skybox && !skyBehind) DrawSkybox();
 
     if (levelMap) {
@@ -242,7 +242,15 @@ void Game::RenderFrame()
     device->Present();
     SaveWantedScreenshot();
     ClearLetterbox();
-    // Safe mode's back-buffer lock has no counterpart on these devices: presenting already waits.
+    if (gSettings.safemode) {
+        // Locking the whole back buffer makes the program wait for the card.
+        gfx::Surface* back = nullptr;
+        if (gfx::Succeeded(device->GetBackBuffer(&back)) && back) {
+            gfx::LockedRect rect = {};
+            if (gfx::Succeeded(back->LockRect(&rect, 0))) back->UnlockRect();
+            back->Release();
+        }
+    }
 }
 
 void Game::DrawHud()

@@ -38,7 +38,7 @@ Game::~Game()
     LogInfo("Ukonceni programu - uklidime po sobe...");
     if (MusicOn() && audio.music) audio.music->StopMusic();
     DeleteLevelMap();
-    if (device) ReleaseObjects(true);                // nothing of the objects exists without a device
+    ReleaseObjects(true);                            // its rows in every case; it releases what exists
     ReleaseEffects();
     FreeCredits();
     if (menu.panels) resourceHolders[static_cast<int>(ResourceSlot::Panels)] = nullptr;

@@ -219,6 +219,7 @@ public:
                                                      // when it is damaged; nothing when it could not be written
     bool LoadSkybox();                               // the six faces of the level's sky box
     int  DrawSkybox();                               // triangles drawn: 12 or 0
+    bool SkyBehindLevel() const;                     // drawn after the level at the far plane, not first
     int  UpdateObjects();                            // events, actions, movement, drawing; triangles drawn
     void ReleaseObjects(bool releaseBuffers);        // model and sky box textures, geometry (FreeModels: the level
                                                      // counts as not loaded); buffers when asked

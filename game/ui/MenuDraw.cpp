@@ -54,7 +54,7 @@ void Overlay(PanelEngine& pe, uint8_t id, uint8_t blend, uint32_t factor)
 
 uint8_t MenuFadeLevel(uint8_t mode, int32_t t)
 {
-    if (BaseMode(mode) == 10) return 255;
+    if (mode == 10) return 255;                      // leaving it (50) fades as any screen does
     if (PhaseOf(mode) == 0) return t <= 500 ? Byte(t / 2 + 5) : 255;
     return t <= 500 ? Byte((511 - t) / 2) : 255;
 }

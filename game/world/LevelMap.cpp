@@ -34,7 +34,27 @@ void ReportFileRead(world::FileRead r, const char* path)
         LogError("Chyba - nelze precist soubor %s.", path);
 }
 
-enum class LightmapDecode { Ok, Truncated, RunPastEnd };
+// Whether level 0 has a texel below full alpha (a colour-keyed hole, a soft edge).
+bool HasClearTexels(gfx::Texture* texture)
+{
+    const gfx::SurfaceDesc d = texture->LevelDesc(0);
+    if (d.format != gfx::Format::A8R8G8B8) return false;
+    gfx::LockedRect rect = {};
+    if (gfx::Failed(texture->LockRect(0, &rect, gfx::Lock::ReadOnly)) || !rect.bits) return false;
+    bool clear = false;
+    for (uint32_t y = 0; y < d.height && !clear; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(rect.bits) + ptrdiff_t(y) * rect.pitch;
+        for (uint32_t x = 0; x < d.width; ++x)
+            if (row[x * 4 + 3] != 0xFF) {
+                clear = true;
+                break;
+            }
+    }
+    texture->UnlockRect(0);
+    return clear;
+}
+
+enum class LightmapDecode { Ok, Truncated, RunCut };
 
 // One lightmap of run-length coded bytes; the run state starts afresh. Literal bytes go over a
 // span at a time, up to the next run marker.
@@ -55,7 +75,10 @@ LightmapDecode DecodeLightmap(Reader& in, uint8_t* out)
         uint8_t n, v;
         if (!in.Skip(1) || !in.Read(&n) || !in.Read(&v)) return LightmapDecode::Truncated;
         uint32_t count = n ? n : 256;
-        if (count > LightmapBytes - o) return LightmapDecode::RunPastEnd;
+        if (count > LightmapBytes - o) {
+            std::memset(out + o, v, LightmapBytes - o);     // the run stops at the lightmap's end
+            return LightmapDecode::RunCut;
+        }
         std::memset(out + o, v, count);
         o += count;
     }
@@ -189,6 +212,7 @@ void LevelMap::ReleaseTextures()
         if (t) t->Release();
         t = nullptr;
     }
+    clearTexels = false;
 }
 
 void LevelMap::ReleaseLightmaps()
@@ -295,6 +319,7 @@ bool LevelMap::LoadMapTextures(Reader& in)
             continue;
         }
         textures[i] = tex;
+        if (!clearTexels) clearTexels = HasClearTexels(tex);
     }
     LogInfo("\tNahravani textur OK");
     PakClose(pak);
@@ -366,8 +391,12 @@ bool LevelMap::ReadMapPolygons(Reader& in, const char* name)
             }
         }
     }
-    if (vertexSum != vertexCount)
-        return fail("Chyba - soubor %s: hlavicka udava %u vertexu, polygony maji %u.", vertexCount, vertexSum);
+    if (vertexSum != vertexCount) {
+        // Only the static fill's length depends on it; the sum is bounded above.
+        LogWarning("Chyba - soubor %s: hlavicka udava %u vertexu, polygony maji %u, pouzije se %u.", name, vertexCount,
+                   vertexSum, vertexSum);
+        vertexCount = vertexSum;
+    }
     return true;
 }
 
@@ -409,21 +438,35 @@ void LevelMap::CheckPolygonsAgainstTree()
 
 void LevelMap::CheckPolygonsAgainstLightmaps()
 {
-    int lastTexture = -1, lastLightmap = -1;
     for (uint32_t k = 0; k < polygonCount; ++k) {
         MapPolygon& pg = polygons[k];
-        if (pg.flags & PolygonNeverDrawn) continue;
-        if (pg.lightmap >= lightmapCount) {
+        if (!(pg.flags & PolygonNeverDrawn) && pg.lightmap >= lightmapCount)
             DropPolygon(k, "lightmapa %u neexistuje (lightmap je %u)", pg.lightmap, lightmapCount);
-            continue;
-        }
-        // The run tables need texture and lightmap numbers that never decrease.
-        if (pg.texture < lastTexture || pg.lightmap < lastLightmap) {
+    }
+    // The run tables need texture and lightmap numbers that never decrease. A polygon below the
+    // last one kept, or above the next one where that one fits between its own neighbours, is
+    // the one out of order: one stray number drops its own polygon, not the run behind it.
+    auto fits = [](const MapPolygon& a, const MapPolygon& b) { return a.texture <= b.texture && a.lightmap <= b.lightmap; };
+    auto drawnFrom = [&](uint32_t i) {
+        while (i < polygonCount && (polygons[i].flags & PolygonNeverDrawn)) ++i;
+        return i;
+    };
+    const MapPolygon* last = nullptr;
+    for (uint32_t k = 0, next = 0, then = 0; k < polygonCount; ++k) {
+        MapPolygon& pg = polygons[k];
+        if (pg.flags & PolygonNeverDrawn) continue;
+        next = drawnFrom(std::max(next, k + 1));
+        then = drawnFrom(std::max(then, next + 1));
+        const MapPolygon* after = next < polygonCount ? &polygons[next] : nullptr;
+        const bool afterInOrder = after && (!last || fits(*last, *after)) &&
+                                  (then >= polygonCount || fits(*after, polygons[then]));
+        const bool below = last && !fits(*last, pg);
+        const bool above = afterInOrder && !fits(pg, *after);
+        if (below || above) {
             DropPolygon(k, "textura %u / lightmapa %u mimo poradi", pg.texture, pg.lightmap);
             continue;
         }
-        lastTexture = pg.texture;
-        lastLightmap = pg.lightmap;
+        last = &pg;
     }
 }
 
@@ -517,10 +560,8 @@ bool LevelMap::ReadLightmaps(const uint8_t* data, size_t size, const char* name)
             LogWarning("Chyba - lightmapa %u v souboru %s je neuplna, nepouzije se.", k, name);
             break;
         }
-        if (d == LightmapDecode::RunPastEnd) {
-            LogError("Chyba - lightmapa %u v souboru %s: opakovani prechazi konec lightmapy.", k, name);
-            return false;
-        }
+        if (d == LightmapDecode::RunCut)
+            LogWarning("Chyba - lightmapa %u v souboru %s: opakovani prechazi konec lightmapy, zkraceno.", k, name);
         gfx::Texture* tex = nullptr;
         if (lights) {
             if (!device || gfx::Failed(image::CreateTexture(device, LightmapSize, LightmapSize, 0, 0,

@@ -103,6 +103,7 @@ public:
     gfx::VertexBuffer* vertexBuffer = nullptr;       // owned
     gfx::IndexBuffer*  indexBuffer = nullptr;        // owned; only in dynamic index buffer mode
     gfx::Texture* textures[MaxMapTextures] = {};     // owned
+    bool      clearTexels = false;                   // a texture shows through somewhere: the level may blend
     gfx::Texture* lightmaps[MaxMapLightmaps] = {};   // owned; none with "lights" off
     uint32_t  vertexWritePosition = WritePositionRestart;  // start of this frame's data in the buffers
     uint32_t  indexWritePosition = WritePositionRestart;

@@ -84,6 +84,9 @@ public:
                                  Format format, Pool pool, Texture** out) = 0;  // levels 0 = full chain
     virtual Result CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** out) = 0;
     virtual Result GetFrontBuffer(Surface* dest) = 0;                // A8R8G8B8 copy of what was last presented
+    virtual Result GetBackBuffer(Surface** out) = 0;                 // the picture drawn into; Release when done.
+                                                                     // Locks only with PresentFlag::LockableBackBuffer,
+                                                                     // and a lock waits for the drawing to finish
     virtual void   KeepNextFrontBuffer() = 0;                        // for a device that does not keep every picture
     virtual Result ResourceManagerDiscardBytes(uint32_t bytes) = 0;  // drops managed resources' device copies
 };

@@ -50,6 +50,7 @@ public:
         if (k.acquireCount > 0) {
             --k.acquireCount;
             k.record.acquired = false;
+            k.lost            = false;               // a failed acquire leaves the device "not acquired"
             return k.acquireResult;
         }
         if (!k.record.formatSet)

@@ -113,8 +113,10 @@ public:
     {
         if (!formatSet_)
             return Result::Fail;
-        if (foreground_ && !HasFocus())
+        if (foreground_ && !HasFocus()) {
+            lost_ = false;                           // the next read is "not acquired", not "lost" again
             return Result::OtherAppHasPriority;
+        }
         if (!acquired_) {
             dx_ = dy_ = dz_ = 0;
             buttons_ = 0;

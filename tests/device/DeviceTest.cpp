@@ -498,6 +498,28 @@ TEST_F(RestoreTest, AResetThatFindsTheDeviceLostIsTriedOnceMore)
     EXPECT_EQ(order.size(), 8u);
 }
 
+// A reset that fails for another caller (the console, the options) leaves the device resettable;
+// the next frame's check tries again and brings every holder back.
+TEST_F(RestoreTest, AResetFailedOutsideTheFrameIsRetriedByTheNextFrame)
+{
+    HoldAll();
+    Device()->failures.reset = gfx::Result::OutOfVideoMemory;
+    Device()->failures.resetCount = 1;
+    EXPECT_FALSE(game->RestoreDevice());
+    EXPECT_EQ(Device()->TestCooperativeLevel(), gfx::Result::DeviceNotReset);
+    EXPECT_FALSE(game->CheckDevice());
+    EXPECT_FALSE(game->quit);
+    EXPECT_TRUE(game->active);
+    EXPECT_TRUE(game->CheckDevice());
+    EXPECT_EQ(order, (std::vector<std::string>{"release level", "release panels", "release objects", "release effects",
+                                               "release level", "release panels", "release objects", "release effects",
+                                               "restore effects", "restore objects", "restore panels", "restore level"}));
+    EXPECT_EQ(NewRows(), Join({{"Error: Nepovedlo se obnovit aplikaci.",
+                                std::string("Error: ") + gfx::ResultName(gfx::Result::OutOfVideoMemory),
+                                "Dostali jsme focus, obnovujeme Direct3D"},
+                               DefaultStatesLow}));
+}
+
 TEST_F(RestoreTest, AFailedResetIsReportedAndEndsTheProgramFromTheFrame)
 {
     HoldAll();

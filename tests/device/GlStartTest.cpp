@@ -149,6 +149,34 @@ TEST_F(GlStartTest, AWholeStartUpAndShutDownInARealWindow)
     EXPECT_EQ(noting->shows, 1);
 }
 
+// A reset that fails for a caller outside the frame leaves the device resettable: the next frame's
+// check restores it, and the buffers released for the failed reset are made again.
+TEST_F(GlStartTest, AFailedResetIsRetriedByTheNextFrame)
+{
+    Settings s = QuietSettings();
+    s.windowed = 1;
+    WriteSetupDat(s);
+    noting->RegisterClass("Torv", WndProc);
+    gGame = new Game(Bundle());
+    ASSERT_TRUE(noting->Create("Torv", ":: torv ::", window::Style::OverlappedWindow, 0, 0, 1024, 768));
+    noting->Show();
+    ASSERT_TRUE(gGame->Init(noting.get()));
+    ASSERT_NE(gGame->menu.panels, nullptr);
+    ASSERT_NE(gGame->menu.panels->PanelBuffer(), nullptr);
+    const gfx::PresentParams kept = gGame->presentParams;
+    gGame->presentParams.backBufferWidth = 1u << 20;   // no framebuffer is that wide
+    EXPECT_FALSE(gGame->RestoreDevice());
+    EXPECT_EQ(gGame->menu.panels->PanelBuffer(), nullptr);
+    EXPECT_EQ(gGame->device->TestCooperativeLevel(), gfx::Result::DeviceNotReset);
+    gGame->presentParams = kept;
+    EXPECT_FALSE(gGame->CheckDevice());              // the restoring frame draws nothing
+    EXPECT_FALSE(gGame->quit);
+    EXPECT_TRUE(gGame->CheckDevice());
+    EXPECT_NE(gGame->menu.panels->PanelBuffer(), nullptr);
+    EXPECT_NE(gGame->menu.panels->TextBuffer(), nullptr);
+    noting->UnregisterClass("Torv");
+}
+
 TEST_F(GlStartTest, TheLetterboxAt1024x768ReadBackFromAScreenshot)
 {
     Settings s = QuietSettings();

@@ -197,6 +197,22 @@ TEST_F(InputTest, ADeviceLostForeverStopsAfterAHundredRetries)
     EXPECT_EQ(LogRows(), expected);
 }
 
+TEST_F(InputTest, AnUnfocusedKeyboardEndsItsRetriesAfterOneFailedAcquire)
+{
+    Start();
+    api.SetKey(Key::D, true);
+    uint32_t readsBefore = api.Record(DeviceKind::Keyboard).reads;
+    api.LoseDevice(DeviceKind::Keyboard);
+    api.InjectAcquireResult(DeviceKind::Keyboard, Result::OtherAppHasPriority, 1000);
+    EXPECT_FALSE(in->Poll());
+    // lost, then "not acquired" after the refused acquire, then once more after the second one
+    EXPECT_EQ(api.Record(DeviceKind::Keyboard).reads - readsBefore, 3u);
+    EXPECT_FALSE(in->KeyDown(Key::D));
+    EXPECT_EQ(LogRows(), InitRows);                  // no retry warning, pass after pass
+    EXPECT_FALSE(in->Poll());
+    EXPECT_EQ(LogRows(), InitRows);
+}
+
 TEST_F(InputTest, ANotAcquiredReadAcquiresAndReadsOnceMore)
 {
     Start();

@@ -18,7 +18,7 @@ namespace {
 using Rows = std::vector<std::string>;
 
 struct LoopRig : uitest::MenuRig {
-    LoopRig() : uitest::MenuRig(uitest::MenuSettings(1024, 768)) {}
+    explicit LoopRig(const Settings& s = uitest::MenuSettings(1024, 768)) : uitest::MenuRig(s) {}
 
     void Pass(uint32_t ms = 17)
     {
@@ -385,6 +385,28 @@ TEST(Loop, WhileInactiveAPassOnlySleeps)
     rig.Play();
     rig.Pass();
     EXPECT_EQ(rig.h.clock.SleptMs() - slept, 200u + 205u + 5u);
+}
+
+TEST(Loop, SafeModeLocksTheBackBufferOnceAPlayedFrame)
+{
+    Settings s = uitest::MenuSettings(1024, 768);
+    s.safemode = 1;
+    LoopRig rig(s);
+    ASSERT_TRUE(rig.Ok());
+    gfx::RecordingDevice* dev = rig.Recorder();
+    ASSERT_NE(dev, nullptr);
+    EXPECT_EQ(dev->Params().flags, gfx::PresentFlag::LockableBackBuffer);
+    rig.Enter(3);
+    uint32_t locks = dev->Counters().backBufferLocks;
+    rig.Pass();
+    EXPECT_EQ(dev->Counters().backBufferLocks, locks);   // a menu frame has no such step
+    rig.Play();
+    locks = dev->Counters().backBufferLocks;
+    for (int i = 0; i < 3; ++i) rig.Pass();
+    EXPECT_EQ(dev->Counters().backBufferLocks, locks + 3);
+    gSettings.safemode = 0;
+    rig.Pass();
+    EXPECT_EQ(dev->Counters().backBufferLocks, locks + 3);
 }
 
 TEST(Loop, AFailedInputReadWarnsWaitsAndRestartsTheFrameClock)

@@ -11,10 +11,13 @@
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
 #include "game/shell/WinMain.h"
+#include "game/world/LevelMap.h"
 #include "platform/image/Image.h"
 #include "tests/harness/DemoCampaign.h"
 #include "tests/harness/Harness.h"
 #include "tools/demo/Demo.h"
+#include "tools/formats/Media.h"
+#include "tools/formats/Pak.h"
 
 namespace {
 
@@ -144,6 +147,126 @@ TEST_F(ObjectsGl, TheSkyFillsOnlyWhatTheLevelLeavesBlack)
     ASSERT_GT(gaps, 640 * 360 / 10);
     EXPECT_EQ(levelKept, level);                     // not a pixel of the level is covered
     EXPECT_GT(gapsFilled, gaps * 99 / 100);
+}
+
+// Where the level can blend, the sky box is drawn first, under it: the picture is the one of the
+// sky-first order pixel for pixel (a game without a depth buffer draws it first; telling the game
+// so only changes where the sky goes). A grate's holes show the sky; a one-stage card adds its
+// lightmaps in a second pass, and with "clear" 1 the frames build on the one before.
+class SkyOrderGl : public DemoGl {
+protected:
+    void Start(bool grates, bool oneStage)
+    {
+        Settings s = GlPictureSettings(640, 480);
+        s.hud = 0;
+        s.skybox = 1;
+        s.clear = 1;
+        ASSERT_NO_FATAL_FAILURE(StartGl(s));
+        if (grates) {
+            ASSERT_NO_FATAL_FAILURE(PunchHoles());
+        }
+        if (oneStage) gCard.multitexture = false;
+        Game& g = *gGame;
+        g.level = 1;
+        g.stage = 1;
+        g.mode = 47;
+        g.nextMode = 0;
+        ASSERT_TRUE(g.InitLevel());
+        g.mode = 0;
+        g.nextMode = 0;
+        g.modeTimer = 2000;
+        g.frameClock.frameTime = 0;
+        g.position[0] = 1000;                        // above the first room, looking down on it
+        g.position[1] = 1500;
+        g.position[2] = 250;
+        g.pitch = -1.1;
+        std::filesystem::create_directory("Screenshots");
+    }
+    void TearDown() override
+    {
+        gCard.multitexture = multitexture;
+        DemoGl::TearDown();
+    }
+    // Every level texture becomes a grate: pure blue squares, which the loader makes transparent.
+    void PunchHoles()
+    {
+        const std::string pak = h->ReadFile("data/textures.pak");
+        std::vector<fmt::PakEntry> entries;
+        std::string error;
+        ASSERT_TRUE(fmt::ReadPak(fmt::Bytes(pak.begin(), pak.end()), &entries, &error)) << error;
+        for (fmt::PakEntry& e : entries) {
+            uint32_t w = 0, hgt = 0;
+            uint32_t* px = nullptr;
+            if (!image::DecodeArgb(e.data.data(), e.data.size(), &w, &hgt, &px)) continue;
+            fmt::Image img{int(w), int(hgt)};
+            for (uint32_t y = 0; y < hgt; ++y)
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint32_t c = px[y * w + x];
+                    if ((x / 8 + y / 8) % 2) img.Set(int(x), int(y), 0, 0, 255);
+                    else img.Set(int(x), int(y), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
+                }
+            image::FreeArgb(px);
+            e.data.clear();
+            fmt::WriteBmp(img, &e.data);             // the decoder goes by the bytes, not the name
+        }
+        fmt::Bytes out;
+        ASSERT_TRUE(fmt::WritePak(entries, &out, &error)) << error;
+        ASSERT_TRUE(h->WriteFile("data/textures.pak", out.data(), out.size()));
+    }
+    // frames pictures from a black back buffer, in the order the game chooses or sky first.
+    void Frames(bool skyFirst, int frames, std::vector<std::string>* out)
+    {
+        Game& g = *gGame;
+        const bool depth = g.presentParams.enableAutoDepthStencil;
+        if (skyFirst) g.presentParams.enableAutoDepthStencil = false;
+        g.device->ClearTarget(gfx::Clear::Target, 0xFF000000u, 1.0f);
+        for (int i = 0; i < frames; ++i) {
+            std::filesystem::remove("Screenshots/shot0.bmp");
+            g.RenderFrame();
+            ASSERT_TRUE(g.SaveScreenshot());
+            out->push_back(h->ReadFile("Screenshots/shot0.bmp"));
+        }
+        g.presentParams.enableAutoDepthStencil = depth;
+    }
+    const bool multitexture = gCard.multitexture;
+};
+
+TEST_F(SkyOrderGl, AGrateShowsTheSkyAsIfTheSkyWereDrawnFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(true, false));
+    ASSERT_TRUE(gGame->levelMap && gGame->levelMap->clearTexels);
+    EXPECT_FALSE(gGame->SkyBehindLevel());
+    std::vector<std::string> chosen, first, none;
+    ASSERT_NO_FATAL_FAILURE(Frames(false, 1, &chosen));
+    ASSERT_NO_FATAL_FAILURE(Frames(true, 1, &first));
+    gSettings.skybox = 0;
+    ASSERT_NO_FATAL_FAILURE(Frames(false, 1, &none));
+    EXPECT_TRUE(chosen[0] == first[0]);
+    EXPECT_FALSE(chosen[0] == none[0]);              // the sky is there, through the holes too
+}
+
+// An opaque level on a two-stage card keeps the sky behind it: still the sky-first picture.
+TEST_F(SkyOrderGl, BehindAnOpaqueLevelTheSkyGivesTheSkyFirstPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(false, false));
+    ASSERT_TRUE(gGame->SkyBehindLevel());
+    std::vector<std::string> chosen, first;
+    ASSERT_NO_FATAL_FAILURE(Frames(false, 3, &chosen));
+    ASSERT_NO_FATAL_FAILURE(Frames(true, 3, &first));
+    ASSERT_EQ(chosen.size(), 3u);
+    for (size_t i = 0; i < chosen.size(); ++i) EXPECT_TRUE(chosen[i] == first[i]) << "frame " << i;
+}
+
+TEST_F(SkyOrderGl, AOneStageCardOverSeveralFramesGivesTheSkyFirstPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(false, true));
+    ASSERT_TRUE(gGame->levelMap && !gGame->levelMap->clearTexels);
+    EXPECT_FALSE(gGame->SkyBehindLevel());
+    std::vector<std::string> chosen, first;
+    ASSERT_NO_FATAL_FAILURE(Frames(false, 4, &chosen));
+    ASSERT_NO_FATAL_FAILURE(Frames(true, 4, &first));
+    ASSERT_EQ(chosen.size(), 4u);
+    for (size_t i = 0; i < chosen.size(); ++i) EXPECT_TRUE(chosen[i] == first[i]) << "frame " << i;
 }
 
 } // namespace

@@ -123,6 +123,8 @@ TEST_F(Skybox, TheCubeIsDrawnAroundTheEyeAtTheFarPlane)
     game->objects.indexCursor = 300;
     WholeCubeInView();
     game->device->BeginScene();
+    game->device->SetRenderState(gfx::RenderState::SrcBlend, uint32_t(gfx::Blend::One));   // as a lightmap pass leaves it
+    game->device->SetRenderState(gfx::RenderState::DestBlend, uint32_t(gfx::Blend::One));
     Device()->ClearCalls();
     EXPECT_EQ(game->DrawSkybox(), 12);
     game->device->EndScene();
@@ -159,6 +161,8 @@ TEST_F(Skybox, TheCubeIsDrawnAroundTheEyeAtTheFarPlane)
         EXPECT_EQ(st.state.viewport.minZ, 1.0f);
         EXPECT_EQ(st.state.viewport.maxZ, 1.0f);
         EXPECT_EQ(st.state.viewport.y, game->viewport.y);
+        EXPECT_EQ(st.state.renderStates[int(gfx::RenderState::SrcBlend)], uint32_t(gfx::Blend::One));   // replaces
+        EXPECT_EQ(st.state.renderStates[int(gfx::RenderState::DestBlend)], uint32_t(gfx::Blend::Zero));
         EXPECT_EQ(st.state.stageStates[0][int(gfx::TextureStageState::ColorOp)], uint32_t(gfx::TextureOp::SelectArg1));
         EXPECT_EQ(st.state.stageStates[0][int(gfx::TextureStageState::AlphaOp)], uint32_t(gfx::TextureOp::SelectArg1));
         ++face;
@@ -186,6 +190,34 @@ TEST_F(Skybox, TheCubeIsDrawnAroundTheEyeAtTheFarPlane)
 }
 
 } // namespace
+
+// Behind the level only with a depth buffer and a level that cannot blend.
+TEST_F(Skybox, GoesBehindTheLevelOnlyWhereThePictureCannotChange)
+{
+    Start(0);
+    struct Case { bool depth, level, clearTexels; uint8_t lights; bool multitexture, behind; };
+    const Case cases[] = {
+        {true, false, false, 1, false, true},        // no level: nothing to go behind
+        {true, true, false, 1, true, true},
+        {true, true, false, 0, false, true},         // one stage, but no lightmap pass
+        {true, true, true, 1, true, false},          // a grate
+        {true, true, false, 1, false, false},        // the lightmaps added in a second pass
+        {false, true, false, 1, true, false},
+        {false, false, false, 0, true, false},
+    };
+    const bool multitexture = gCard.multitexture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        game->presentParams.enableAutoDepthStencil = c.depth;
+        delete game->levelMap;
+        game->levelMap = c.level ? new LevelMap(game->device) : nullptr;
+        if (game->levelMap) game->levelMap->clearTexels = c.clearTexels;
+        gSettings.lights = c.lights;
+        gCard.multitexture = c.multitexture;
+        EXPECT_EQ(game->SkyBehindLevel(), c.behind);
+    }
+    gCard.multitexture = multitexture;
+}
 
 TEST_F(Skybox, FacesWhollyOutOfViewAreNotDrawn)
 {

@@ -779,6 +779,152 @@ TEST_F(GlRender, ResetResizesAndWaitsForDefaultPoolResources)
     t->Release();
 }
 
+// Filling a texture that no stage uses, between two draws, leaves stage 0 sampling its own.
+TEST_F(GlRender, AnUploadBetweenDrawsLeavesStageZeroItsTexture)
+{
+    Open(16, 16);
+    Texture* red = Solid(1, 1, {0xFFFF0000u});
+    Texture* green = Solid(1, 1, {0xFF00FF00u});
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+    dev_->SetTexture(0, red);
+    DrawQuad(0, 0, 8, 16, 0xFFFFFFFFu);
+    LockedRect r;
+    ASSERT_EQ(green->LockRect(0, &r, 0), Result::Ok);
+    *static_cast<uint32_t*>(r.bits) = 0xFF00FF00u;
+    green->UnlockRect(0);
+    DrawQuad(8, 0, 16, 16, 0xFFFFFFFFu);             // no state changed since the first draw
+    dev_->EndScene();
+    dev_->Present();
+    auto px = Front();
+    EXPECT_TRUE(Near(At(px, 4, 8), {255, 0, 0}, 0));
+    EXPECT_TRUE(Near(At(px, 12, 8), {255, 0, 0}, 0));
+    red->Release();
+    green->Release();
+}
+
+// A static buffer asked for a discard or no-overwrite lock of a part takes the plain lock: the
+// rest of what it holds stays. It is big enough that a fresh store would not come back the same.
+TEST_F(GlRender, StaticBuffersTakeThePlainLockWhateverTheFlag)
+{
+    Open(32, 16);
+    IndexBuffer* ib = QuadIndices();
+    ASSERT_NE(ib, nullptr);
+    const uint32_t vertices = 65536;
+    for (uint32_t flag : {Lock::Discard, Lock::NoOverwrite}) {
+        SCOPED_TRACE(flag == Lock::Discard ? "discard" : "no overwrite");
+        VertexBuffer* vb = nullptr;
+        ASSERT_EQ(dev_->CreateVertexBuffer(vertices * sizeof(PanelVertex), 0, PanelFvf, Pool::Managed, &vb), Result::Ok);
+        void* p = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &p, 0), Result::Ok);
+        auto* v = static_cast<PanelVertex*>(p);
+        for (uint32_t i = 0; i < vertices; i += 4) Quad(v + i, 16, 0, 32, 16, 0xFF0000FFu);   // blue on the right
+        vb->Unlock();
+        PanelVertex red[4];
+        Quad(red, 0, 0, 16, 16, 0xFFFF0000u);
+        ASSERT_EQ(vb->Lock(0, sizeof red, &p, flag), Result::Ok);
+        std::memcpy(p, red, sizeof red);
+        vb->Unlock();
+        dev_->BeginScene();
+        dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+        Untextured();
+        dev_->SetStreamSource(0, vb, sizeof(PanelVertex));
+        dev_->SetVertexShader(PanelFvf);
+        for (uint32_t base : {0u, vertices - 4}) {   // the first quad and the last one
+            dev_->SetIndices(ib, base);
+            ASSERT_EQ(dev_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), Result::Ok) << base;
+        }
+        dev_->EndScene();
+        dev_->Present();
+        auto px = Front();
+        EXPECT_TRUE(Near(At(px, 8, 8), {255, 0, 0}, 0));
+        EXPECT_TRUE(Near(At(px, 24, 8), {0, 0, 255}, 0));
+        ASSERT_EQ(vb->Lock((vertices - 4) * sizeof(PanelVertex), 4 * sizeof(PanelVertex), &p, Lock::ReadOnly), Result::Ok);
+        EXPECT_EQ(static_cast<PanelVertex*>(p)[3].color, 0xFF0000FFu);
+        vb->Unlock();
+        vb->Release();
+    }
+    ib->Release();
+}
+
+// A reset that cannot build its framebuffers leaves the device lost but resettable, on the old
+// framebuffers with every state as it was set; the next good reset brings it back.
+TEST_F(GlRender, AFailedResetLeavesTheDeviceResettableWithItsStates)
+{
+    Open(32, 16, true);
+    dev_->SetRenderState(RenderState::ZWriteEnable, 0);
+    dev_->SetRenderState(RenderState::ZFunc, uint32_t(Cmp::LessEqual));
+    PresentParams huge = pp_;
+    huge.backBufferWidth = 1u << 20;                 // no renderbuffer is that wide
+    huge.backBufferHeight = 16;
+    EXPECT_NE(dev_->Reset(&huge), Result::Ok);
+    EXPECT_EQ(dev_->TestCooperativeLevel(), Result::DeviceNotReset);
+    EXPECT_EQ(dev_->TestCooperativeLevel(), Result::DeviceNotReset);   // asked again, still so
+    EXPECT_EQ(dev_->Present(), Result::DeviceLost);
+    GLboolean mask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_EQ(mask, GLboolean(GL_FALSE));            // as ZWriteEnable 0 says
+
+    // Without depth writes a near quad leaves the far one after it in front.
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target | Clear::ZBuffer, 0xFF000000u, 1.0f);
+    Untextured();
+    PanelVertex v[4];
+    Quad(v, 0, 0, 32, 16, 0xFFFF0000u, 0.2f);
+    dev_->SetVertexShader(PanelFvf);
+    dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(PanelVertex));
+    Quad(v, 0, 0, 32, 16, 0xFF00FF00u, 0.8f);
+    dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(PanelVertex));
+    dev_->EndScene();
+    std::vector<uint32_t> row(32);
+    glReadPixels(0, 8, 32, 1, GL_BGRA, GL_UNSIGNED_BYTE, row.data());
+    EXPECT_TRUE(Near(row[16], {0, 255, 0}, 0));
+
+    ASSERT_EQ(dev_->Reset(&pp_), Result::Ok);
+    EXPECT_EQ(dev_->TestCooperativeLevel(), Result::Ok);
+    dev_->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
+    Ortho(32, 16);
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target | Clear::ZBuffer, 0xFF000000u, 1.0f);
+    Untextured();
+    DrawQuad(0, 0, 32, 16, 0xFF0000FFu);
+    dev_->EndScene();
+    ASSERT_EQ(dev_->Present(), Result::Ok);
+    EXPECT_TRUE(Near(At(Front(), 16, 8), {0, 0, 255}, 0));
+}
+
+// The back buffer's surface locks only when it was asked for as lockable, and then holds the
+// picture drawn so far, top row first.
+TEST_F(GlRender, ALockableBackBufferReadsThePictureDrawn)
+{
+    Open(32, 16);
+    Surface* back = nullptr;
+    ASSERT_EQ(dev_->GetBackBuffer(&back), Result::Ok);
+    LockedRect r;
+    EXPECT_EQ(back->LockRect(&r, 0), Result::InvalidCall);
+    back->Release();
+    PresentParams lockable = pp_;
+    lockable.flags = PresentFlag::LockableBackBuffer;
+    ASSERT_EQ(dev_->Reset(&lockable), Result::Ok);
+    dev_->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
+    Ortho(32, 16);
+    dev_->BeginScene();
+    dev_->ClearTarget(Clear::Target, 0xFF000000u, 1.0f);
+    Untextured();
+    DrawQuad(0, 0, 32, 4, 0xFFFF0000u);               // the top rows red
+    dev_->EndScene();
+    ASSERT_EQ(dev_->GetBackBuffer(&back), Result::Ok);
+    EXPECT_EQ(back->Desc().width, 32u);
+    EXPECT_EQ(back->Desc().height, 16u);
+    ASSERT_EQ(back->LockRect(&r, 0), Result::Ok);
+    const auto row = [&](uint32_t y) { return static_cast<const uint32_t*>(static_cast<const void*>(static_cast<uint8_t*>(r.bits) + y * r.pitch)); };
+    EXPECT_TRUE(Near(row(1)[16], {255, 0, 0}, 0));
+    EXPECT_TRUE(Near(row(12)[16], {0, 0, 0}, 0));
+    EXPECT_EQ(back->UnlockRect(), Result::Ok);
+    back->Release();
+    EXPECT_EQ(dev_->Present(), Result::Ok);
+}
+
 TEST_F(GlRender, AFrameAllocatesNothing)
 {
     Open(64, 64, true);

@@ -170,7 +170,7 @@ TEST(ScriptedInput, LostDeviceComesBackWithAcquire)
     EXPECT_EQ(in.keyboard->GetDeviceState(256, keys), Result::InputLost);
     in.api.InjectAcquireResult(DeviceKind::Keyboard, Result::OtherAppHasPriority, 1);
     EXPECT_EQ(in.keyboard->Acquire(), Result::OtherAppHasPriority);
-    EXPECT_EQ(in.keyboard->GetDeviceState(256, keys), Result::InputLost);
+    EXPECT_EQ(in.keyboard->GetDeviceState(256, keys), Result::NotAcquired);   // as the failed acquire left it
     EXPECT_EQ(in.keyboard->Acquire(), Result::Ok);
     EXPECT_EQ(in.keyboard->GetDeviceState(256, keys), Result::Ok);
 }

@@ -234,12 +234,13 @@ TEST_F(SdlInputFixture, LosingTheFocusLosesTheDevices)
     uint8_t keys[256];
     ReadMouse(Result::InputLost);
     EXPECT_EQ(keyboard->GetDeviceState(256, keys), Result::InputLost);
-    // Re-acquiring fails while another window has the focus, and the reads stay lost.
+    // Re-acquiring fails while another window has the focus; the reads are then "not acquired".
     EXPECT_EQ(mouse->Acquire(), Result::OtherAppHasPriority);
     EXPECT_EQ(keyboard->Acquire(), Result::OtherAppHasPriority);
-    ReadMouse(Result::InputLost);
+    ReadMouse(Result::NotAcquired);
+    EXPECT_EQ(keyboard->GetDeviceState(256, keys), Result::NotAcquired);
     window.SetForeground(true);
-    ReadMouse(Result::InputLost);                    // until acquired again
+    ReadMouse(Result::NotAcquired);                  // until acquired again
     EXPECT_EQ(mouse->Acquire(), Result::Ok);
     EXPECT_EQ(keyboard->Acquire(), Result::Ok);
     ReadMouse(Result::Ok);

@@ -75,7 +75,22 @@ TEST_F(SetupDialog, NoFileGivesDefaultsAndVysokeAtStartSize)
     EXPECT_EQ(f.ClientWidth(), 161);
     EXPECT_EQ(f.ClientHeight(), 321);
     EXPECT_EQ(f.ImageWidth(), 145);
-    EXPECT_EQ(Ok(), kDefaultsVysoke);
+    EXPECT_EQ(f.Record().clear, 2);                 // selected through its click, so applied
+    EXPECT_EQ(Ok(), NoFileVysoke());
+}
+
+TEST_F(SetupDialog, NoFileOkAtOnceWritesWhatClickingVysokeWrites)
+{
+    for (bool click : {false, true}) {
+        SCOPED_TRACE(click ? "Vysoké clicked first" : "OK at once");
+        std::filesystem::remove(file_);
+        TForm1& f = Open();
+        if (click) {
+            f.UserClick(RadioButton3);              // away and back, so the click runs
+            f.UserClick(RadioButton2);
+        }
+        EXPECT_EQ(Ok(), NoFileVysoke());
+    }
 }
 
 TEST_F(SetupDialog, NizkeAndOkWritesTheLowPreset)

@@ -16,7 +16,7 @@ enum Offset : int {
     Logging = 37, Fsaa = 38, Colors = 39, Textures = 40, Models = 41, Reserved = 42, Presets = 44,
 };
 
-// The defaults with "Vysoké" chosen: what OK writes when there was no file.
+// The defaults with the "Vysoké" byte set (its preset not applied: clear stays 1).
 inline const Bytes kDefaultsVysoke = {
     0x00, 0x04, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00,   // 1024 x 768
     0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 1,
@@ -31,6 +31,14 @@ inline const Bytes kNizke = {
     100, 100, 1, 2, 1, 2, 16, 1, 1, 0, 0,
     0, 0, 0, 1,
 };
+
+// What OK writes when there was no file: the defaults with "Vysoké" applied, which clears every frame.
+inline Bytes NoFileVysoke()
+{
+    Bytes b = kDefaultsVysoke;
+    b[Clear] = 2;
+    return b;
+}
 
 // As the game writes it: the defaults and four zero preset bytes.
 inline Bytes GameFile()

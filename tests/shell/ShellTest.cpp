@@ -111,8 +111,8 @@ TEST_F(ShellTest, WithoutDirect3DTheProgramShutsDownAndEndsWithZero)
     EXPECT_EQ(WinMain(tp.Bundle()), 0);
     EXPECT_EQ(LogRows(), Join({SummaryRows(QuietSettings()),
                                {"Inicializace...", "Inicializace Direct3D", "Error: \tNepovedlo se inicializovat Direct3D.",
-                                "Ukonceni programu - uklidime po sobe...", "Uvolnuju efekty...", "Uvolneni efektu OK.",
-                                "Hotovo. Good bye!"}}));
+                                "Ukonceni programu - uklidime po sobe..."},
+                               ObjectReleaseRows(), {"Uvolnuju efekty...", "Uvolneni efektu OK.", "Hotovo. Good bye!"}}));
     EXPECT_EQ(tp.input.Record(input::DeviceKind::Keyboard).created, 0u);
 }
 
@@ -126,8 +126,8 @@ TEST_F(ShellTest, WithoutAWindowTheProgramFailsWithAnErrorRow)
     EXPECT_EQ(WinMain(tp.Bundle()), 1);
     EXPECT_EQ(LogRows(), Join({SummaryRows(s),
                                {"Error: Nepodarilo se vytvorit okno (2147418112 x 2147418112).",
-                                "Ukonceni programu - uklidime po sobe...", "Uvolnuju efekty...", "Uvolneni efektu OK.",
-                                "Hotovo. Good bye!"}}));
+                                "Ukonceni programu - uklidime po sobe..."},
+                               ObjectReleaseRows(), {"Uvolnuju efekty...", "Uvolneni efektu OK.", "Hotovo. Good bye!"}}));
     EXPECT_EQ(tp.graphics.LastDevice(), nullptr);
     EXPECT_EQ(tp.input.Record(input::DeviceKind::Keyboard).created, 0u);
 }

@@ -66,11 +66,13 @@ TEST(TorvProgram, AWindowThatCannotBeMadeIsAFailure)
     const char* argv[] = {torv.c_str(), nullptr};
     EXPECT_EQ(sys::RealSystem()->RunAndWait(torv.c_str(), argv), 1);
     std::vector<std::string> rows = LogRows();
-    ASSERT_GE(rows.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(rows.end() - 5, rows.end()),
+    ASSERT_GE(rows.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(rows.end() - 9, rows.end()),
               (std::vector<std::string>{"Error: Nepodarilo se vytvorit okno (2147418112 x 2147418112).",
-                                        "Ukonceni programu - uklidime po sobe...", "Uvolnuju efekty...",
-                                        "Uvolneni efektu OK.", "Hotovo. Good bye!"}));
+                                        "Ukonceni programu - uklidime po sobe...",
+                                        "Uvolnuju vertex a index buffer objektu...", "Uvolnuju textury objektu...",
+                                        "Uvolnuju dynamicky alokovana pole objektu...", "Objekty uvolneny z pameti.",
+                                        "Uvolnuju efekty...", "Uvolneni efektu OK.", "Hotovo. Good bye!"}));
 }
 
 } // namespace

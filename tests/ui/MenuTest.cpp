@@ -847,7 +847,7 @@ TEST(MenuDrawing, FadeLevels)
 {
     struct Case { uint8_t mode; int32_t t; uint8_t level; };
     const Case cases[] = {{3, 0, 5}, {3, 100, 55}, {3, 500, 255}, {3, 501, 255}, {23, 0, 255}, {23, 300, 105},
-                          {43, 500, 5}, {43, 600, 255}, {10, 0, 255}, {50, 400, 255}};
+                          {43, 500, 5}, {43, 600, 255}, {10, 0, 255}, {10, 400, 255}, {50, 0, 255}, {50, 400, 55}, {50, 600, 255}};
     for (const Case& c : cases) EXPECT_EQ(MenuFadeLevel(c.mode, c.t), c.level) << int(c.mode) << " " << c.t;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include "game/core/Reader.h"
@@ -77,6 +78,7 @@ TEST_F(LevelMapTest, LoadsTheStageWithEveryRowAndFreesItInOrder)
     EXPECT_EQ(map->vertexCount, 80u);
     EXPECT_EQ(map->totalIndexCount, 120u);
     EXPECT_EQ(map->lightmapCount, 2u);
+    EXPECT_FALSE(map->clearTexels);                  // every texel of the fixture's textures is opaque
     EXPECT_EQ(map->currentLeaf, -1);
     EXPECT_EQ(map->vertexWritePosition, 65536u);
     EXPECT_EQ(map->indexWritePosition, 65536u);
@@ -473,8 +475,8 @@ TEST_F(LevelMapTest, BadLightmapFiles)
         {"empty file", {}, true, 0, ""},
         {"cut", cut, true, 1, Warning("Chyba - lightmapa 1 v souboru x je neuplna, nepouzije se.")},
         {"cut in an escape", cutEscape, true, 1, Warning("Chyba - lightmapa 1 v souboru x je neuplna, nepouzije se.")},
-        {"run past the end", past, false, 0,
-         Error("Chyba - lightmapa 0 v souboru x: opakovani prechazi konec lightmapy.")},
+        {"run past the end", past, true, 1,
+         Warning("Chyba - lightmapa 0 v souboru x: opakovani prechazi konec lightmapy, zkraceno.")},
         {"101 lightmaps", many, true, 100, Warning("Chyba - soubor x ma vic nez 100 lightmap, zbytek se nepouzije.")},
     };
     gSettings.lights = 0;
@@ -588,8 +590,6 @@ TEST_F(LevelMapTest, MapFilesBreakingTheLimitsAreRefused)
         {"51 indices", RawMapBytes(manyIndices), "Chyba - soubor maps\\11map.dat: polygon 5 ma 51 indexu (nejvic 48)."},
         {"vertex sum over 65535", RawMapBytes(manyVertices, 65535),
          "Chyba - soubor maps\\11map.dat: vertexu je vic nez 65535 (polygon 4383)."},
-        {"header count differs", patch32(good, 4, 81),
-         "Chyba - soubor maps\\11map.dat: hlavicka udava 81 vertexu, polygony maji 80."},
     };
     for (const Case& c : cases) {
         WriteStage(s);
@@ -607,6 +607,61 @@ TEST_F(LevelMapTest, MapFilesBreakingTheLimitsAreRefused)
     }
 }
 
+// Faults confined to one count or one run: the stage still loads, with a warning row.
+TEST_F(LevelMapTest, MendedStageFilesStillLoadWithTheirRow)
+{
+    const Stage s = TwoRooms();
+    fmt::Bytes header = MapBytes(s);
+    header[4] = 81;                                   // the polygons hold 80
+    fmt::Bytes lightmaps;
+    PutFlat(&lightmaps, 1);
+    PutFlat(&lightmaps, 2);
+    lightmaps.resize(lightmaps.size() - 3);
+    lightmaps.insert(lightmaps.end(), {0x64, 0xFF, 0x05, 0x64, 0x02, 0x06});   // 2 copies where 1 byte is left
+    const std::vector<std::string> head = {Info("Nahravani sceny..."), Info("\tNahravani textur..."),
+                                           Info("\tNahravani textur OK")};
+    const std::vector<std::string> buffers = {Info("80 vertexu do bufferu vyplneno."),
+                                              Info(Indent + "Vertex buffer vytvoren."),
+                                              Info(Indent + "Inicializace lightmap...")};
+    const std::vector<std::string> tail = {Info(Indent + "Scena byla uspesne nahrana do pameti."),
+                                           Info(Indent + "Polygonu: 20, Vertexu: 80, Indexu: 120, Textur: 3 Lightmap: 2")};
+    const std::string headerRow =
+        Warning("Chyba - soubor maps\\11map.dat: hlavicka udava 81 vertexu, polygony maji 80, pouzije se 80.");
+    const std::string runRow =
+        Warning("Chyba - lightmapa 1 v souboru maps\\11lightmap.dat: opakovani prechazi konec lightmapy, zkraceno.");
+    struct Case { const char* what; const char* file; fmt::Bytes bytes; std::vector<std::string> rows; } cases[] = {
+        {"header vertex count", "maps/11map.dat", header,
+         Cat(Cat(Cat(Cat(head, {headerRow}), BspRows()), buffers), tail)},
+        {"lightmap run past its end", "maps/11lightmap.dat", lightmaps,
+         Cat(Cat(Cat(Cat(head, BspRows()), buffers), {runRow}), tail)},
+    };
+    gCard.multitexture = true;
+    gCard.addsigned2x = true;
+    for (const Case& c : cases) {
+        WriteStage(s);
+        WriteBytes(c.file, c.bytes);
+        rec.dev->ClearCalls();
+        StartLog(1);
+        std::unique_ptr<LevelMap> map = Load();
+        EXPECT_TRUE(map->ready) << c.what;
+        EXPECT_EQ(LogRows(), c.rows) << c.what;
+        EXPECT_EQ(map->vertexCount, 80u) << c.what;
+        bool lockedWhole = false;                     // the static fill takes the polygons' sum
+        for (size_t i = 0; i < rec.dev->CallCount(); ++i) {
+            const gfx::RecordedCall& call = rec.dev->Call(i);
+            if (call.kind == gfx::CallKind::Lock && call.object == map->vertexBuffer && call.args[1] == 2240)
+                lockedWhole = true;
+        }
+        EXPECT_TRUE(lockedWhole) << c.what;
+        map->currentLeaf = -1;
+        EXPECT_EQ(map->RenderLevelMap(0, 0, 0), 40u) << c.what;
+    }
+    // The cut run still gave its one byte: the last texel of the second lightmap.
+    std::unique_ptr<LevelMap> map = Load();
+    ASSERT_NE(map->lightmaps[1], nullptr);
+    EXPECT_EQ(Texel(map->lightmaps[1], 255, 255), 0xFF050506u);
+}
+
 TEST_F(LevelMapTest, BadPolygonsAreDroppedWithARow)
 {
     const Stage s = TwoRooms();
@@ -617,20 +672,35 @@ TEST_F(LevelMapTest, BadPolygonsAreDroppedWithARow)
     };
     fmt::Bytes leafBytes = MapBytes(s);
     leafBytes[PolygonAt(2) + 6] = 3;                  // leaf 3 of 3
-    struct Case { const char* what; fmt::Bytes bytes; uint32_t polygon; std::string row; } cases[] = {
-        {"texture past the table", with([](fmt::MapFile& m) { m.polygons[19].texture = 3; }), 19,
-         "Chyba - polygon 19: textura 3 neexistuje (textur je 3), polygon se nebude kreslit."},
-        {"index count not a multiple of 3", with([](fmt::MapFile& m) { m.polygons[4].indices.push_back(1); }), 4,
-         "Chyba - polygon 4: pocet indexu 7 neni nasobek 3 (vertexu 4), polygon se nebude kreslit."},
-        {"index past the vertices", with([](fmt::MapFile& m) { m.polygons[1].indices[2] = 4; }), 1,
-         "Chyba - polygon 1: index 4 mimo 4 vertexu, polygon se nebude kreslit."},
-        {"leaf past the tree", leafBytes, 2, "Chyba - polygon 2: leaf 3 neexistuje (leafu je 3), polygon se nebude kreslit."},
-        {"lightmap past the file", with([](fmt::MapFile& m) { m.polygons[19].lightmap = 2; }), 19,
-         "Chyba - polygon 19: lightmapa 2 neexistuje (lightmap je 2), polygon se nebude kreslit."},
-        {"texture out of order", with([](fmt::MapFile& m) { m.polygons[12].texture = 0; }), 12,
-         "Chyba - polygon 12: textura 0 / lightmapa 1 mimo poradi, polygon se nebude kreslit."},
-        {"lightmap out of order", with([](fmt::MapFile& m) { m.polygons[9].lightmap = 0; m.polygons[9].texture = 2; }), 9,
-         "Chyba - polygon 9: textura 2 / lightmapa 0 mimo poradi, polygon se nebude kreslit."},
+    const char* order = "Chyba - polygon %u: textura %u / lightmapa %u mimo poradi, polygon se nebude kreslit.";
+    auto outOfOrder = [&](unsigned k, unsigned t, unsigned l) {
+        char row[128];
+        std::snprintf(row, sizeof row, order, k, t, l);
+        return std::string(row);
+    };
+    struct Case { const char* what; fmt::Bytes bytes; std::vector<uint32_t> dropped; std::vector<std::string> rows; } cases[] = {
+        {"texture past the table", with([](fmt::MapFile& m) { m.polygons[19].texture = 3; }), {19},
+         {"Chyba - polygon 19: textura 3 neexistuje (textur je 3), polygon se nebude kreslit."}},
+        {"index count not a multiple of 3", with([](fmt::MapFile& m) { m.polygons[4].indices.push_back(1); }), {4},
+         {"Chyba - polygon 4: pocet indexu 7 neni nasobek 3 (vertexu 4), polygon se nebude kreslit."}},
+        {"index past the vertices", with([](fmt::MapFile& m) { m.polygons[1].indices[2] = 4; }), {1},
+         {"Chyba - polygon 1: index 4 mimo 4 vertexu, polygon se nebude kreslit."}},
+        {"leaf past the tree", leafBytes, {2}, {"Chyba - polygon 2: leaf 3 neexistuje (leafu je 3), polygon se nebude kreslit."}},
+        {"lightmap past the file", with([](fmt::MapFile& m) { m.polygons[19].lightmap = 2; }), {19},
+         {"Chyba - polygon 19: lightmapa 2 neexistuje (lightmap je 2), polygon se nebude kreslit."}},
+        {"texture out of order", with([](fmt::MapFile& m) { m.polygons[12].texture = 0; }), {12}, {outOfOrder(12, 0, 1)}},
+        {"lightmap out of order", with([](fmt::MapFile& m) { m.polygons[9].lightmap = 0; m.polygons[9].texture = 2; }), {9},
+         {outOfOrder(9, 2, 0)}},
+        // one number too high drops its own polygon, not the ten good ones after it
+        {"texture too high", with([](fmt::MapFile& m) { m.polygons[1].texture = 2; }), {1}, {outOfOrder(1, 2, 0)}},
+        {"lightmap too high at the start", with([](fmt::MapFile& m) { m.polygons[0].lightmap = 1; }), {0},
+         {outOfOrder(0, 0, 1)}},
+        {"one too high, one too low, two in a row", with([](fmt::MapFile& m) {
+             m.polygons[3].texture = 2;
+             m.polygons[13].texture = 0;
+             m.polygons[14].texture = 0;
+         }),
+         {3, 13, 14}, {outOfOrder(3, 2, 0), outOfOrder(13, 0, 1), outOfOrder(14, 0, 1)}},
     };
     for (const Case& c : cases) {
         WriteStage(s);
@@ -638,16 +708,20 @@ TEST_F(LevelMapTest, BadPolygonsAreDroppedWithARow)
         StartLog(1);
         std::unique_ptr<LevelMap> map = Load();
         EXPECT_TRUE(map->ready) << c.what;
-        std::vector<std::string> rows = LogRows();
-        EXPECT_EQ(std::count(rows.begin(), rows.end(), Error(c.row)), 1) << c.what;
-        EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find("Error") != std::string::npos; }), 1)
-            << c.what;
-        for (uint32_t k = 0; k < map->polygonCount; ++k)
-            EXPECT_EQ((map->polygons[k].flags & PolygonNeverDrawn) != 0, k == c.polygon) << c.what << " polygon " << k;
+        std::vector<std::string> errors, expected;
+        for (const std::string& r : LogRows())
+            if (r.find("Error") != std::string::npos) errors.push_back(r);
+        for (const std::string& r : c.rows) expected.push_back(Error(r));
+        EXPECT_EQ(errors, expected) << c.what;
+        uint32_t droppedIndices = 0;
+        for (uint32_t k = 0; k < map->polygonCount; ++k) {
+            const bool dropped = std::find(c.dropped.begin(), c.dropped.end(), k) != c.dropped.end();
+            EXPECT_EQ((map->polygons[k].flags & PolygonNeverDrawn) != 0, dropped) << c.what << " polygon " << k;
+            if (dropped) droppedIndices += map->polygons[k].indexCount;
+        }
         // Every other polygon is still drawn from a point in solid space.
         map->currentLeaf = -1;
-        EXPECT_EQ(map->RenderLevelMap(0, 0, 0), uint32_t(map->totalIndexCount - map->polygons[c.polygon].indexCount) / 3)
-            << c.what;
+        EXPECT_EQ(map->RenderLevelMap(0, 0, 0), uint32_t(map->totalIndexCount - droppedIndices) / 3) << c.what;
     }
 }
 
@@ -737,4 +811,5 @@ TEST_F(LevelMapTest, OpaquePureBlueInATextureBecomesTransparent)
     EXPECT_EQ(Texel(map->textures[0], 1, 2), 0x00000000u);
     EXPECT_EQ(Texel(map->textures[0], 2, 2), 0xFF0000FEu);
     EXPECT_EQ(Texel(map->textures[0], 0, 0), 0xFF0A141Eu);
+    EXPECT_TRUE(map->clearTexels);                   // the level may blend: the sky goes under it
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <new>
 #include "platform/gfx/Math.h"
 
@@ -225,6 +226,8 @@ public:
         if (!data) return Result::InvalidCall;
         *data = nullptr;
         if (size == 0 && offset <= desc_.size) size = desc_.size - offset;
+        // Discard and no-overwrite are for dynamic buffers; a static one takes the plain lock.
+        if (!(desc_.usage & Usage::Dynamic)) flags &= ~(Lock::NoOverwrite | Lock::Discard);
         if (mapped_ || !node_.device || size == 0 || !RangeInside(offset, size, desc_.size)) return Result::InvalidCall;
         if (!(flags & Lock::Discard) && !Reserve(offset + size)) return Result::OutOfVideoMemory;
         Bind();
@@ -288,7 +291,7 @@ public:
         size_t total = 0;
         int bpp = FormatBytesPerPixel(format);
         for (uint32_t i = 0; i < levels; ++i) {
-            level_[i] = Level{w, h, static_cast<int32_t>(w * bpp), total, false};
+            level_[i] = Level{w, h, static_cast<int32_t>(w * bpp), total, false, false};
             total += static_cast<size_t>(w) * h * bpp;
             w = w > 1 ? w / 2 : 1;
             h = h > 1 ? h / 2 : 1;
@@ -327,12 +330,13 @@ public:
         if (level >= levels_) return SurfaceDesc{Format::Unknown, 0, 0};
         return SurfaceDesc{format_, level_[level].width, level_[level].height};
     }
-    Result LockRect(uint32_t level, LockedRect* out, uint32_t) override
+    Result LockRect(uint32_t level, LockedRect* out, uint32_t flags) override
     {
         if (!out) return Result::InvalidCall;
         *out = LockedRect{0, nullptr};
         if (level >= levels_ || level_[level].locked) return Result::InvalidCall;
         level_[level].locked = true;
+        level_[level].readOnly = (flags & Lock::ReadOnly) != 0;
         *out = LockedRect{level_[level].pitch, copy_.get() + level_[level].offset};
         return Result::Ok;
     }
@@ -340,7 +344,7 @@ public:
     {
         if (level >= levels_ || !level_[level].locked) return Result::InvalidCall;
         level_[level].locked = false;
-        if (!node_.device) return Result::Ok;
+        if (!node_.device || level_[level].readOnly) return Result::Ok;
         node_.device->BindTextureForUpload(name_);
         Send(level);
         return Result::Ok;
@@ -382,6 +386,7 @@ private:
         int32_t  pitch;
         size_t   offset;
         bool     locked;
+        bool     readOnly;                           // this lock only reads: nothing to upload
     };
     ResourceNode node_;
     Format       format_;
@@ -414,11 +419,46 @@ GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context, const Caps& caps, 
 {
 }
 
+// The back buffer as a surface: a lock reads the picture drawn so far into system memory, which
+// waits for the card as locking a lockable back buffer does.
+class GlBackBuffer final : public Surface {
+public:
+    explicit GlBackBuffer(GlDevice* device) : device_(device) {}
+    void        Release() override {}                // the device keeps it
+    SurfaceDesc Desc() const override { return device_->BackBufferDesc(); }
+    Result      LockRect(LockedRect* out, uint32_t) override
+    {
+        if (!out) return Result::InvalidCall;
+        *out = LockedRect{0, nullptr};
+        if (locked_ || !device_->BackBufferLockable()) return Result::InvalidCall;
+        const SurfaceDesc d = Desc();
+        const size_t bytes = size_t(d.width) * d.height * 4;
+        if (pixels_.size() != bytes) pixels_.assign(bytes, 0);   // once per back-buffer size
+        const Result r = device_->ReadBackBuffer(pixels_.data(), int32_t(d.width * 4));
+        if (r != Result::Ok) return r;
+        locked_ = true;
+        *out = LockedRect{int32_t(d.width * 4), pixels_.data()};
+        return Result::Ok;
+    }
+    Result UnlockRect() override
+    {
+        if (!locked_) return Result::InvalidCall;
+        locked_ = false;
+        return Result::Ok;
+    }
+
+private:
+    GlDevice*            device_;
+    std::vector<uint8_t> pixels_;
+    bool                 locked_ = false;
+};
+
 GlDevice::~GlDevice()
 {
     MakeCurrent();
     for (ResourceNode* n = resources_; n; n = n->next) n->device = nullptr;
     DestroyFramebuffers();
+    delete backBuffer_;
     if (white_) glDeleteTextures(1, &white_);
     if (!params_.windowed) drawable_.SetFullscreen(false);
     SDL_GL_MakeCurrent(window_, nullptr);
@@ -467,6 +507,7 @@ void GlDevice::BindTextureForUpload(GLuint name)
     fn.ActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name);
     unitTexture_[0] = name;
+    stagesDirty_ = true;                             // the next draw binds stage 0's own texture again
 }
 
 Result GlDevice::Init(const PresentParams& params)
@@ -737,9 +778,9 @@ void GlDevice::ApplyTransforms()
 void GlDevice::ApplyStages()
 {
     if (!stagesDirty_) return;
-    stagesDirty_ = false;
     for (uint32_t u = 0; u < MaxTextureStages; ++u)
         if (textures_[u] && textures_[u]->Unsent()) textures_[u]->SendUnsent(this);
+    stagesDirty_ = false;                            // the uploads above bound unit 0; the loop below puts it right
     uint32_t tf = state_.renderStates[static_cast<int>(RenderState::TextureFactor)];
     const GLfloat factor[4] = {((tf >> 16) & 0xFF) / 255.0f, ((tf >> 8) & 0xFF) / 255.0f, (tf & 0xFF) / 255.0f,
                                (tf >> 24) / 255.0f};
@@ -913,7 +954,8 @@ void GlDevice::SetupArrays(GLuint buffer, uintptr_t base, uint32_t stride)
 Result GlDevice::TestCooperativeLevel()
 {
     uint32_t flags = SDL_GetWindowFlags(window_);
-    return focus_.Update(!params_.windowed, (flags & SDL_WINDOW_INPUT_FOCUS) != 0, (flags & SDL_WINDOW_MINIMIZED) != 0);
+    Result r = focus_.Update(!params_.windowed, (flags & SDL_WINDOW_INPUT_FOCUS) != 0, (flags & SDL_WINDOW_MINIMIZED) != 0);
+    return r == Result::Ok && resetFailed_ ? Result::DeviceNotReset : r;
 }
 
 Result GlDevice::Reset(PresentParams* params)
@@ -936,15 +978,20 @@ Result GlDevice::Reset(PresentParams* params)
     SetFullscreen(!params_.windowed);
     Result r = BuildFramebuffers();
     if (r != Result::Ok) {
+        // Back on the old framebuffers with every state as it was, and lost until a reset works.
         params_ = previous;
         SetFullscreen(!params_.windowed);
         BuildFramebuffers();
+        ApplyAllStates();
+        inScene_ = false;
+        resetFailed_ = true;
         return r;
     }
     *params = next;
     state_.SetDefaults(params_.enableAutoDepthStencil, params_.backBufferWidth, params_.backBufferHeight);
     ApplyAllStates();
     inScene_ = false;
+    resetFailed_ = false;
     focus_.DeviceReset();
     return Result::Ok;
 }
@@ -1312,6 +1359,36 @@ Result GlDevice::GetFrontBuffer(Surface* dest)
         for (uint32_t x = 0; x < d.width; ++x) row[x * 4 + 3] = 0xFF;
     }
     fn.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+    return glGetError() == GL_NO_ERROR ? Result::Ok : Result::Fail;
+}
+
+Result GlDevice::GetBackBuffer(Surface** out)
+{
+    if (!out) return Result::InvalidCall;
+    if (!backBuffer_) backBuffer_ = new GlBackBuffer(this);
+    *out = backBuffer_;
+    return Result::Ok;
+}
+
+bool GlDevice::BackBufferLockable() const { return (params_.flags & PresentFlag::LockableBackBuffer) != 0; }
+
+SurfaceDesc GlDevice::BackBufferDesc() const
+{
+    return SurfaceDesc{Format::A8R8G8B8, params_.backBufferWidth, params_.backBufferHeight};
+}
+
+Result GlDevice::ReadBackBuffer(uint8_t* rows, int32_t pitch)
+{
+    MakeCurrent();
+    while (glGetError() != GL_NO_ERROR) {}
+    fn.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    const uint32_t w = params_.backBufferWidth, h = params_.backBufferHeight;
+    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE, rows);
+    // GL gives the bottom row first.
+    for (uint32_t y = 0; y < h / 2; ++y)
+        std::swap_ranges(rows + size_t(y) * pitch, rows + size_t(y) * pitch + size_t(w) * 4,
+                         rows + size_t(h - 1 - y) * pitch);
     return glGetError() == GL_NO_ERROR ? Result::Ok : Result::Fail;
 }
 

@@ -8,6 +8,7 @@
 namespace gfx::gl {
 
 class GlTexture;
+class GlBackBuffer;
 
 // Every resource sits in its device's list, so Reset can refuse while default-pool ones live
 // and a device deleted first leaves its leftovers harmless.
@@ -60,6 +61,7 @@ public:
                          Format format, Pool pool, Texture** out) override;
     Result CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** out) override;
     Result GetFrontBuffer(Surface* dest) override;
+    Result GetBackBuffer(Surface** out) override;
     void   KeepNextFrontBuffer() override { keepNext_ = true; }
     Result ResourceManagerDiscardBytes(uint32_t bytes) override;
 
@@ -69,6 +71,9 @@ public:
     void BindTextureForUpload(GLuint name);          // unit 0, keeping the draw-time binding cache right
     void NoteElementsBound(GLuint name) { boundElements_ = name; }   // an index buffer bound to be filled
     void MakeCurrent();
+    bool BackBufferLockable() const;
+    Result ReadBackBuffer(uint8_t* rows, int32_t pitch);   // A8R8G8B8, top row first; waits for the drawing
+    SurfaceDesc BackBufferDesc() const;
 
 private:
     Result BuildFramebuffers();
@@ -99,6 +104,7 @@ private:
     DeviceState   state_ = {};
     FocusTracker  focus_;
     bool          inScene_ = false;
+    bool          resetFailed_ = false;              // lost but resettable until a Reset succeeds
 
     GlTexture*      textures_[MaxTextureStages] = {};
     VertexBuffer*   stream_ = nullptr;
@@ -118,6 +124,7 @@ private:
     GLint  maxSamples_ = 0;
     struct { GLint red, green, blue, alpha, depth, stencil; } windowBits_ = {};
     GLuint white_ = 0;                               // sampled by stages that have no texture
+    GlBackBuffer* backBuffer_ = nullptr;            // handed out by GetBackBuffer, kept by the device
 
     // What GL has now, to skip repeated work at draw time.
     bool     stagesDirty_ = true;

@@ -822,6 +822,42 @@ Result RecordingDevice::GetFrontBuffer(Surface* dest)
     return Result::Ok;
 }
 
+Result RecordingDevice::GetBackBuffer(Surface** out)
+{
+    if (!out) return Result::InvalidCall;
+    *out = &backBuffer_;
+    return Result::Ok;
+}
+
+SurfaceDesc RecordingDevice::BackBuffer::Desc() const
+{
+    const PresentParams& p = device_->params_;
+    return SurfaceDesc{p.backBufferFormat, p.backBufferWidth, p.backBufferHeight};
+}
+
+// Nothing is drawn here: a lock hands out the last clear colour over the whole surface.
+Result RecordingDevice::BackBuffer::LockRect(LockedRect* out, uint32_t)
+{
+    if (!out) return Result::InvalidCall;
+    *out = LockedRect{0, nullptr};
+    if (locked_ || !(device_->params_.flags & PresentFlag::LockableBackBuffer)) return Result::InvalidCall;
+    if (device_->failures.lock != Result::Ok) return device_->failures.lock;
+    const PresentParams& p = device_->params_;
+    pixels_.assign(size_t(p.backBufferWidth) * p.backBufferHeight, device_->backColor_);
+    locked_ = true;
+    const int bpp = FormatBytesPerPixel(p.backBufferFormat);
+    *out = LockedRect{int32_t(p.backBufferWidth) * (bpp > 0 ? bpp : 4), pixels_.data()};
+    ++device_->counters_.backBufferLocks;
+    return Result::Ok;
+}
+
+Result RecordingDevice::BackBuffer::UnlockRect()
+{
+    if (!locked_) return Result::InvalidCall;
+    locked_ = false;
+    return Result::Ok;
+}
+
 Result RecordingDevice::ResourceManagerDiscardBytes(uint32_t bytes)
 {
     ++counters_.discards;

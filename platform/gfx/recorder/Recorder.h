@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <vector>
 #include "platform/gfx/Device.h"
 #include "platform/gfx/DeviceState.h"
 
@@ -126,6 +127,7 @@ int DescribeCall(const RecordedCall& c, char* out, size_t size);   // "SetRender
 struct RecordingCounters {
     uint32_t draws, primitives, stateChanges, locks, discardLocks, noOverwriteLocks, unlocks;
     uint32_t clears, scenes, presents, resets, textureChanges, discards;
+    uint32_t backBufferLocks;                        // locks of the back buffer's surface
 };
 
 // Failures a test can switch on; each stays until switched off.
@@ -225,6 +227,7 @@ public:
                          Format format, Pool pool, Texture** out) override;
     Result CreateImageSurface(uint32_t width, uint32_t height, Format format, Surface** out) override;
     Result GetFrontBuffer(Surface* dest) override;
+    Result GetBackBuffer(Surface** out) override;
     void   KeepNextFrontBuffer() override { ++frontRequests_; }   // every picture is kept anyway
     Result ResourceManagerDiscardBytes(uint32_t bytes) override;
 
@@ -271,6 +274,20 @@ private:
     size_t         dropped_ = 0;
     RecordedState  logStart_;                        // the state when the log was last emptied
     RecordingCounters counters_ = {};
+
+    class BackBuffer final : public Surface {
+    public:
+        explicit BackBuffer(RecordingDevice* device) : device_(device) {}
+        void        Release() override {}            // the device keeps it
+        SurfaceDesc Desc() const override;
+        Result      LockRect(LockedRect* out, uint32_t flags) override;
+        Result      UnlockRect() override;
+    private:
+        RecordingDevice*      device_;
+        std::vector<uint32_t> pixels_;               // sized once per back-buffer size
+        bool                  locked_ = false;
+    };
+    BackBuffer     backBuffer_{this};
 
     ResourceNode*  resources_ = nullptr;
     uint32_t       liveResources_ = 0;
