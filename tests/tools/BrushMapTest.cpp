@@ -227,3 +227,110 @@ TEST_F(BrushMap, TheValveAndTheStandardFormatGiveTheSameTextureCoordinates) {
                 EXPECT_FLOAT_EQ(v.v, (-v.z / 2 + 32) / 128);
             }
 }
+
+TEST(BrushMapReader, SyntaxErrorsNameTheirLine) {
+    const std::string world = "{\n\"classname\" \"worldspawn\"\n";
+    struct Case { std::string text, error; } cases[] = {
+        {"foo", "1: expected \"{\" of an entity, found \"foo\""},
+        {"{\n\"classname\n}", "2: a quoted text has no closing quote"},
+        {world, "1: the entity is not closed"},
+        {world + "\"ambient\"\n}", "3: the key \"ambient\" has no quoted value"},
+        {world + "{\n( 0 0 0 ) ( 0 1 0 ) stone 0 0 0 1 1\n}\n}", "4: expected \"(\", found \"stone\""},
+        {world + "{\n( 0 0 99999 ) ( 0 1 0 ) ( 1 0 0 ) stone 0 0 0 1 1\n}\n}", "4: expected a coordinate within 32768, found \"99999\""},
+        {world + "{\n( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) stone 0 0 0 1\n}\n}", "5: expected a texture scale, found \"}\""},
+        {world + "{\n( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) stone [ 1 0 0 0 ] 0 0 1 1\n}\n}", "4: expected \"[\", found \"0\""},
+        {world + "{\n( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) stone 0 0 0 1 1\n", "3: the brush is not closed"},
+        {world + "stray\n}", "3: expected a quoted key or a brush, found \"stray\""},
+        {"// nothing but a comment\n", "2: no entity"},
+    };
+    for (const Case& c : cases) {
+        mapc::MapSource src;
+        std::string error;
+        EXPECT_FALSE(mapc::ParseMap(c.text, &src, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    EXPECT_TRUE(mapc::LooksLikeBrushMap("// a comment\n  {\n"));
+    EXPECT_FALSE(mapc::LooksLikeBrushMap("room 0 0 0 10 10 10 a b c\n"));
+}
+
+// A room of six boxes with the given extra text inside the worldspawn and after it.
+std::string Room(const std::string& inWorld, const std::string& after) {
+    return "{\n\"classname\" \"worldspawn\"\n" + Box(-16, -16, -16, 272, 272, 0, "floor") + Box(-16, -16, 128, 272, 272, 144, "stone") +
+           Box(-16, -16, 0, 0, 272, 128, "wall") + Box(256, -16, 0, 272, 272, 128, "wall") + Box(0, -16, 0, 256, 0, 128, "wall") +
+           Box(0, 256, 0, 256, 272, 128, "wall") + inWorld + "}\n" +
+           "{\n\"classname\" \"info_player_start\"\n\"origin\" \"64 64 8\"\n}\n{\n\"classname\" \"torv_exit\"\n\"origin\" \"200 200 48\"\n}\n" + after;
+}
+
+TEST(BrushMapReader, BrokenBrushesAndUnknownThingsAreSkippedWithAWarning) {
+    const std::string repeat = "{\n( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) wall 0 0 0 1 1\n( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) wall 0 0 0 1 1\n"
+                               "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) wall 0 0 0 1 1\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) wall 0 0 0 1 1\n"
+                               "( 64 64 64 ) ( 64 65 64 ) ( 65 64 64 ) wall 0 0 0 1 1\n}\n";
+    const std::string three = "{\n( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) wall 0 0 0 1 1\n( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) wall 0 0 0 1 1\n"
+                              "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) wall 0 0 0 1 1\n}\n";
+    // Two opposite planes that face away from each other: nothing lies between them.
+    const std::string flat = "{\n( 32 32 0 ) ( 32 33 0 ) ( 32 32 1 ) wall 0 0 0 1 1\n( 64 64 0 ) ( 64 64 1 ) ( 64 65 0 ) wall 0 0 0 1 1\n"
+                             "( 32 32 0 ) ( 32 32 1 ) ( 33 32 0 ) wall 0 0 0 1 1\n( 64 64 0 ) ( 65 64 0 ) ( 64 64 1 ) wall 0 0 0 1 1\n"
+                             "( 32 32 0 ) ( 33 32 0 ) ( 32 33 0 ) wall 0 0 0 1 1\n( 32 32 8 ) ( 32 33 8 ) ( 33 32 8 ) wall 0 0 0 1 1\n"
+                             "( 40 40 4 ) ( 40 41 4 ) ( 40 40 5 ) wall 0 0 0 1 1\n( 39 40 4 ) ( 39 40 5 ) ( 39 41 4 ) wall 0 0 0 1 1\n}\n";
+    std::string text = Room(repeat + three + flat, "{\n\"classname\" \"monster_thing\"\n\"origin\" \"8 8 8\"\n}\n"
+                                                   "{\n\"classname\" \"light\"\n\"origin\" \"100 100 100\"\n\"brightness\" \"3\"\n\"radius\" \"big\"\n}\n");
+    mapc::BrushResult r = Compile(text);
+    const std::vector<std::string> expected = {
+        "51: a brush plane repeats; the brush is skipped",
+        "58: a brush has fewer than four planes; the brush is skipped",
+        "63: a brush has no volume; the brush is skipped",
+        "82: unknown entity monster_thing is skipped",
+        "89: unknown key \"brightness\" of light is skipped",
+        "90: \"radius\" of light must be a whole number 1..65535; 300 is used",
+    };
+    EXPECT_EQ(r.warnings, expected);
+    EXPECT_EQ(r.stats.brushes, 6u);
+}
+
+TEST(BrushMapEntities, ObjectsAndEffectsBecomeThePlacementText) {
+    std::string text = Room("\"bonustime\" \"150\"\n",
+                            "{\n\"classname\" \"torv_object\"\n\"origin\" \"100 40 0\"\n\"model\" \"3\"\n\"stage2\" \"2\"\n\"alt\" \"1\"\n"
+                            "\"difficulty\" \"0 1 1\"\n\"target\" \"k1\"\n}\n"
+                            "{\n\"classname\" \"torv_key\"\n\"origin\" \"200 40 0\"\n\"targetname\" \"k1\"\n\"target\" \"k2\"\n}\n"
+                            "{\n\"classname\" \"torv_key\"\n\"origin\" \"200 200 16\"\n\"targetname\" \"k2\"\n}\n"
+                            "{\n\"classname\" \"torv_object\"\n\"origin\" \"30 220 0\"\n}\n"
+                            "{\n\"classname\" \"torv_effect\"\n\"origin\" \"128 128 100\"\n\"effect\" \"13\"\n}\n");
+    mapc::BrushOptions opt = Options();
+    opt.stage = 2;
+    mapc::BrushResult r = Compile(text, opt);
+    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_EQ(r.placement,
+              "time 150\n"
+              "objekt 3 2 2\nalt\nobt 0 1 1\nkey 100 4 40\nkey 200 4 40\nkey 200 20 200\nend\n"
+              "objekt 0 2 0\nkey 30 4 220\nend\n"
+              "efekt 13 128 100 128 2\n");
+}
+
+TEST(BrushMapLimits, AMapPastALimitIsRefusedByName) {
+    std::string many;
+    for (int i = 0; i < 101; ++i) many += Box(8 + (i % 10) * 24, 8 + (i / 10) * 24, 0, 24 + (i % 10) * 24, 24 + (i / 10) * 24, 8, "t" + std::to_string(i));
+    const std::string longName(50, 'x');
+    struct Case { std::string text, error; } cases[] = {
+        {Room(many, ""), "the map uses 104 textures; the game holds at most 100"},
+        {Room(Box(100, 100, 0, 120, 120, 20, longName), ""), "texture name \"" + longName + "\" is longer than 49 characters"},
+        {Room("", "").replace(Room("", "").find("\"64 64 8\""), 9, "\"-8 64 8\""), "info_player_start at line 52 stands in solid"},
+        {"{\n\"classname\" \"worldspawn\"\n" + Box(0, 0, 0, 64, 64, 64, "w") + "}\n", "the map has no info_player_start"},
+        {"{\n\"classname\" \"light\"\n}\n", "1: the first entity must be the worldspawn"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Refused(c.text), c.error);
+}
+
+TEST(BrushMapLimits, TooManyLightmapPagesMakeTheTexelsCoarserWithAWarning) {
+    // 8192 x 8192 units of floor and ceiling at 4 units a texel would take 256 pages.
+    std::string text = "{\n\"classname\" \"worldspawn\"\n\"luxel\" \"4\"\n" + Box(-16, -16, -16, 8208, 8208, 0, "floor") +
+                       Box(-16, -16, 64, 8208, 8208, 80, "stone") + Box(-16, -16, 0, 0, 8208, 64, "wall") +
+                       Box(8192, -16, 0, 8208, 8208, 64, "wall") + Box(0, -16, 0, 8192, 0, 64, "wall") +
+                       Box(0, 8192, 0, 8192, 8208, 64, "wall") +
+                       "}\n{\n\"classname\" \"info_player_start\"\n\"origin\" \"64 64 8\"\n}\n{\n\"classname\" \"torv_exit\"\n\"origin\" \"200 200 32\"\n}\n";
+    mapc::BrushResult r = Compile(text, Options(false));
+    const std::vector<std::string> expected = {"0: the lightmaps need more than 100 pages at 4 units a texel; 8 is used"};
+    EXPECT_EQ(r.warnings, expected);
+    EXPECT_EQ(r.stats.luxel, 8);
+    EXPECT_LE(r.stats.pages, 100u);
+    EXPECT_GT(r.stats.pages, 25u);
+}

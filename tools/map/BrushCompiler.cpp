@@ -108,8 +108,7 @@ bool CompileBrushMap(const std::string& text, const BrushOptions& opt, BrushResu
     for (;;) {
         cut = faces;
         SplitLargeFaces(scene, luxel, &cut);
-        std::stable_sort(cut.begin(), cut.end(), [](const Face& a, const Face& b) { return a.texture < b.texture; });
-        if (PlanLightmaps(scene, cut, luxel, &patches, &pages)) break;
+        if (PlanLightmaps(scene, &cut, luxel, &patches, &pages)) break;
         if (luxel >= 256) {
             *error = "the lightmaps need more than 100 pages even at 256 units a texel";
             return false;

@@ -93,7 +93,7 @@ void Extent(const Face& f, const int axis[2], double lo[2], double hi[2]) {
     }
 }
 
-constexpr double kMaxLuxels = 240;               // samples along a side, borders aside
+constexpr double kMaxLuxels = 124;               // samples along a side: four patches fit a page
 
 // Inside the face, in its lightmap axes.
 bool Inside(const Face& f, const Plane& pl, Vec3 p) {
@@ -138,7 +138,26 @@ void SplitLargeFaces(const Scene& scene, double luxel, std::vector<Face>* faces)
     *faces = std::move(out);
 }
 
-bool PlanLightmaps(const Scene& scene, const std::vector<Face>& faces, double luxel, std::vector<Patch>* patches, int* pages) {
+bool PlanLightmaps(const Scene& scene, std::vector<Face>* list, double luxel, std::vector<Patch>* patches, int* pages) {
+    // Within a texture the tallest first, so the shelves fill.
+    std::vector<double> tall(list->size());
+    for (size_t i = 0; i < list->size(); ++i) {
+        int axis[2];
+        Axes(scene.planes[(*list)[i].plane], axis);
+        double lo[2], hi[2];
+        Extent((*list)[i], axis, lo, hi);
+        tall[i] = std::ceil(hi[1] / luxel) - std::floor(lo[1] / luxel);
+    }
+    std::vector<size_t> order(list->size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if ((*list)[a].texture != (*list)[b].texture) return (*list)[a].texture < (*list)[b].texture;
+        return tall[a] > tall[b];
+    });
+    std::vector<Face> sorted;
+    for (size_t i : order) sorted.push_back(std::move((*list)[i]));
+    *list = std::move(sorted);
+    const std::vector<Face>& faces = *list;
     patches->assign(faces.size(), Patch{});
     int page = 0, x = 0, y = 0, shelf = 0;
     for (size_t i = 0; i < faces.size(); ++i) {

@@ -111,14 +111,14 @@ struct Parser {
             if (!Num(MapMaxCoordinate, &(*p)[a], "a coordinate within 32768")) return false;
         return Expect(")");
     }
-    bool Side(MapSide* side) {
+    bool Side(MapSide* side, int brushLine) {
         side->line = lx.tokLine;
         for (Vec3& p : side->points)
             if (!Point(&p)) return false;
         if (!lx.Next(error) || lx.tok == "}" || lx.tok == "(" || lx.tok == "[")
             return Fail(error, lx.tokLine, "expected a texture name");
         side->texture = lx.tok;
-        if (!lx.Peek(error)) return Fail(error, lx.line, "the brush is not closed");
+        if (!lx.Peek(error)) return Fail(error, brushLine, "the brush is not closed");
         if (lx.tok == "[") {
             side->valve = true;
             for (int i = 0; i < 2; ++i) {
@@ -136,7 +136,7 @@ struct Parser {
             return false;
         // Extra numbers of other dialects (content and surface flags) are read and dropped.
         for (;;) {
-            if (!lx.Peek(error)) return Fail(error, lx.line, "the brush is not closed");
+            if (!lx.Peek(error)) return Fail(error, brushLine, "the brush is not closed");
             double v;
             if (lx.quoted || !Number(lx.tok, 1e12, &v)) break;
             lx.Next(error);
@@ -146,7 +146,7 @@ struct Parser {
     bool Brush(MapBrush* b) {
         b->line = lx.tokLine;
         for (;;) {
-            if (!lx.Peek(error)) return Fail(error, lx.line, "the brush is not closed");
+            if (!lx.Peek(error)) return Fail(error, b->line, "the brush is not closed");
             if (!lx.quoted && lx.tok == "}") {
                 lx.Next(error);
                 return true;
@@ -156,13 +156,13 @@ struct Parser {
             if (int(b->sides.size()) >= MapMaxBrushSides)
                 return Fail(error, lx.tokLine, "a brush has more than 64 planes");
             b->sides.emplace_back();
-            if (!Side(&b->sides.back())) return false;
+            if (!Side(&b->sides.back(), b->line)) return false;
         }
     }
     bool Entity(MapEntity* e, MapSource* src) {
         e->line = lx.tokLine;
         for (;;) {
-            if (!lx.Next(error)) return error->empty() ? Fail(error, lx.line, "the entity is not closed") : false;
+            if (!lx.Next(error)) return error->empty() ? Fail(error, e->line, "the entity is not closed") : false;
             if (lx.quoted) {
                 std::string key = lx.tok;
                 int line = lx.tokLine;

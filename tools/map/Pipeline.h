@@ -68,8 +68,9 @@ struct Patch {
 
 // Cuts faces longer than a page can hold.
 void SplitLargeFaces(const Scene& scene, double luxel, std::vector<Face>* faces);
-// Shelf packing in face order; false when more than 100 pages would be needed.
-bool PlanLightmaps(const Scene& scene, const std::vector<Face>& faces, double luxel, std::vector<Patch>* patches, int* pages);
+// Sorts the faces by texture, then tallest first, and packs them on shelves in that order; false
+// when more than 100 pages would be needed.
+bool PlanLightmaps(const Scene& scene, std::vector<Face>* faces, double luxel, std::vector<Patch>* patches, int* pages);
 Vec3 PatchPoint(const Scene& scene, const Face& f, const Patch& p, double luxel, double s, double t);
 void BakeLightmaps(const Lighting& light, const std::vector<Face>& faces, const std::vector<Patch>& patches, double luxel,
                    int threads, std::vector<fmt::Lightmap>* pages);
