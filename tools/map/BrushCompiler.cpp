@@ -61,6 +61,7 @@ bool CompileBrushMap(const std::string& text, const BrushOptions& opt, BrushResu
     MakePortals(scene, &tree);
     if (!FloodAndFill(scene, &tree, &out->leak, error)) return false;
     FilterFaces(scene, tree, &faces);
+    MergeFaces(scene, &faces);
     LeafBounds(&tree);
     WriteGameTree(scene, tree, &out->stage.bsp, &st.depth);
     st.leaves = out->stage.bsp.leaves.size();

@@ -30,6 +30,8 @@ std::vector<Face> CsgFaces(const Scene& scene);
 void BuildTree(Scene& scene, Tree* tree);
 // Cuts the faces along the tree; the parts in solid leaves are dropped.
 void FilterFaces(const Scene& scene, const Tree& tree, std::vector<Face>* faces);
+// Faces of one plane, texture, projection and leaf merged where their union is convex.
+void MergeFaces(const Scene& scene, std::vector<Face>* faces);
 // The game's form: leaves only as front children. Depth is the longest walk in nodes.
 void WriteGameTree(const Scene& scene, Tree& tree, fmt::BspFile* out, int* depth);
 

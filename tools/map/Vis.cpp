@@ -21,30 +21,34 @@ using Bits = std::vector<uint64_t>;
 inline bool Has(const Bits& b, size_t i) { return (b[i >> 6] >> (i & 63)) & 1; }
 inline void Set(Bits& b, size_t i) { b[i >> 6] |= uint64_t(1) << (i & 63); }
 
-// Clips target by the planes through an edge of source and a corner of pass that have the
-// source behind and the pass in front.
-void ClipToSeparators(const Winding& source, const Winding& pass, Winding* target) {
-    for (size_t i = 0; i < source.size() && !target->empty(); ++i) {
-        Vec3 v1 = source[i], v2 = source[(i + 1) % source.size()];
-        for (const Vec3& w : pass) {
-            Vec3 n = Cross(v2 - v1, w - v1);
-            double len = Length(n);
-            if (len < 1e-6) continue;
-            Plane pl{n * (1.0 / len), 0};
-            pl.d = Dot(pl.n, v1);
-            int side = 0;
-            for (const Vec3& s : source) {
-                double d = pl.Dist(s);
-                if (d < -kOnPlane) { side = -1; break; }
-                if (d > kOnPlane) { side = 1; break; }
+// The planes through an edge of one winding and a corner of the other that have the source
+// wholly behind and the pass wholly in front: a line through both stays in front of each.
+void Separators(const Winding& source, const Winding& pass, std::vector<Plane>* out) {
+    out->clear();
+    for (int flip = 0; flip < 2; ++flip) {
+        const Winding& a = flip ? pass : source;
+        const Winding& b = flip ? source : pass;
+        for (size_t i = 0; i < a.size(); ++i) {
+            Vec3 v1 = a[i], v2 = a[(i + 1) % a.size()];
+            for (const Vec3& w : b) {
+                Vec3 n = Cross(v2 - v1, w - v1);
+                double len = Length(n);
+                if (len < 1e-6) continue;
+                Plane pl{n * (1.0 / len), 0};
+                pl.d = Dot(pl.n, v1);
+                int side = 0;
+                for (const Vec3& s : source) {
+                    double d = pl.Dist(s);
+                    if (d < -kOnPlane) { side = -1; break; }
+                    if (d > kOnPlane) { side = 1; break; }
+                }
+                if (side == 0) continue;
+                if (side > 0) pl = pl.Flipped();
+                bool separates = true;
+                for (const Vec3& s : source) separates = separates && pl.Dist(s) <= kOnPlane;
+                for (const Vec3& q : pass) separates = separates && pl.Dist(q) >= -kOnPlane;
+                if (separates) out->push_back(pl);
             }
-            if (side == 0) continue;
-            if (side > 0) pl = pl.Flipped();
-            bool separates = true;
-            for (const Vec3& q : pass) separates = separates && pl.Dist(q) >= -kOnPlane;
-            if (!separates) continue;
-            ClipWinding(target, pl, -kOnPlane);
-            if (target->empty()) return;
         }
     }
 }
@@ -58,7 +62,7 @@ struct Flow {
     // Marks in vis what source portal p sees; budget bounds the work of one source.
     void Run(size_t p, Bits* vis) const {
         std::vector<uint8_t> onPath(leaves, 0);
-        long budget = 200000;
+        long budget = 20000;
         const Directed& src = portals[p];
         onPath[size_t(src.from)] = 1;
         Set(*vis, size_t(src.to));
@@ -71,20 +75,23 @@ struct Flow {
               std::vector<uint8_t>* onPath, Bits* vis, long* budget) const {
         if (--*budget < 0) return;
         (*onPath)[size_t(leaf)] = 1;
+        std::vector<Plane> seps;
+        if (!first) Separators(src.w, pass, &seps);
+        Bits next(mightHere.size());
         for (int qi : leaving[size_t(leaf)]) {
             const Directed& q = portals[size_t(qi)];
             if ((*onPath)[size_t(q.to)] || !Has(mightHere, size_t(q.to))) continue;
-            Winding target = q.w;
-            ClipWinding(&target, src.plane, -kOnPlane);
-            if (!first && !target.empty()) ClipToSeparators(src.w, pass, &target);
-            if (target.empty()) continue;
-            Set(*vis, size_t(q.to));
-            Bits next(mightHere.size());
             bool more = false;
             for (size_t k = 0; k < next.size(); ++k) {
                 next[k] = mightHere[k] & might[size_t(qi)][k];
                 more |= (next[k] & ~(*vis)[k]) != 0;
             }
+            if (!more && Has(*vis, size_t(q.to))) continue;
+            Winding target = q.w;
+            ClipWinding(&target, src.plane, -kOnPlane);
+            for (size_t k = 0; k < seps.size() && !target.empty(); ++k) ClipWinding(&target, seps[k], -kOnPlane);
+            if (target.empty()) continue;
+            Set(*vis, size_t(q.to));
             if (more) Step(src, q.to, target, next, false, onPath, vis, budget);
             if (*budget < 0) break;
         }
