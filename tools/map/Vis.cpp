@@ -53,49 +53,86 @@ void Separators(const Winding& source, const Winding& pass, std::vector<Plane>* 
     }
 }
 
+// Keeps the part of w in front of pl (within eps), into out, without allocating once warm.
+void ClipInto(const Winding& w, const Plane& pl, double eps, Winding* out) {
+    out->clear();
+    size_t n = w.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3& a = w[i];
+        const Vec3& b = w[(i + 1) % n];
+        double da = pl.Dist(a) + eps, db = pl.Dist(b) + eps;
+        if (da >= 0) out->push_back(a);
+        if ((da >= 0) != (db >= 0)) out->push_back(a + (b - a) * (da / (da - db)));
+    }
+    if (out->size() < 3) out->clear();
+}
+
 struct Flow {
     const std::vector<Directed>& portals;
     const std::vector<std::vector<int>>& leaving;
     const std::vector<Bits>& might;
+    const std::vector<Bits>& seen;               // the flow of portals finished in earlier rounds
+    const std::vector<uint8_t>& done;
     size_t leaves;
 
-    // Marks in vis what source portal p sees; budget bounds the work of one source.
+    // Scratch of one run, a set for each depth of the search.
+    struct Level {
+        std::vector<Plane> seps;
+        Bits next;
+        Winding target, spare;
+    };
+    struct Run_ {
+        std::vector<uint8_t> onPath;
+        std::vector<Level> levels;
+        long budget;
+    };
+
+    const Bits& Beyond(size_t q) const { return done[q] ? seen[q] : might[q]; }
+
+    // What portal p sees; the budget bounds the work of one portal.
     void Run(size_t p, Bits* vis) const {
-        std::vector<uint8_t> onPath(leaves, 0);
-        long budget = 20000;
+        thread_local Run_ r;
+        r.onPath.assign(leaves, 0);
+        if (r.levels.size() < leaves + 1) r.levels.resize(leaves + 1);   // never moves during a search
+        r.budget = 1000;
         const Directed& src = portals[p];
-        onPath[size_t(src.from)] = 1;
+        r.onPath[size_t(src.from)] = 1;
         Set(*vis, size_t(src.to));
-        Step(src, src.to, src.w, might[p], true, &onPath, vis, &budget);
-        if (budget < 0)                              // too long a search: keep all it might see
+        Step(src, src.to, src.w, might[p], 0, &r, vis);
+        if (r.budget < 0)                            // too long a search: keep all it might see
             for (size_t k = 0; k < vis->size(); ++k) (*vis)[k] |= might[p][k];
     }
 
-    void Step(const Directed& src, int leaf, const Winding& pass, const Bits& mightHere, bool first,
-              std::vector<uint8_t>* onPath, Bits* vis, long* budget) const {
-        if (--*budget < 0) return;
-        (*onPath)[size_t(leaf)] = 1;
-        std::vector<Plane> seps;
-        if (!first) Separators(src.w, pass, &seps);
-        Bits next(mightHere.size());
+    void Step(const Directed& src, int leaf, const Winding& pass, const Bits& mightHere, size_t depth, Run_* r, Bits* vis) const {
+        if (--r->budget < 0) return;
+        Level& L = r->levels[depth];
+        r->onPath[size_t(leaf)] = 1;
+        L.seps.clear();
+        if (depth > 0) Separators(src.w, pass, &L.seps);
+        L.next.resize(mightHere.size());
         for (int qi : leaving[size_t(leaf)]) {
             const Directed& q = portals[size_t(qi)];
-            if ((*onPath)[size_t(q.to)] || !Has(mightHere, size_t(q.to))) continue;
+            if (r->onPath[size_t(q.to)] || !Has(mightHere, size_t(q.to))) continue;
+            const Bits& beyond = Beyond(size_t(qi));
             bool more = false;
-            for (size_t k = 0; k < next.size(); ++k) {
-                next[k] = mightHere[k] & might[size_t(qi)][k];
-                more |= (next[k] & ~(*vis)[k]) != 0;
+            for (size_t k = 0; k < L.next.size(); ++k) {
+                L.next[k] = mightHere[k] & beyond[k];
+                more |= (L.next[k] & ~(*vis)[k]) != 0;
             }
             if (!more && Has(*vis, size_t(q.to))) continue;
-            Winding target = q.w;
-            ClipWinding(&target, src.plane, -kOnPlane);
-            for (size_t k = 0; k < seps.size() && !target.empty(); ++k) ClipWinding(&target, seps[k], -kOnPlane);
-            if (target.empty()) continue;
+            ClipInto(q.w, src.plane, kOnPlane, &L.target);
+            for (size_t k = 0; k < L.seps.size() && !L.target.empty(); ++k) {
+                ClipInto(L.target, L.seps[k], kOnPlane, &L.spare);
+                std::swap(L.target, L.spare);
+            }
+            if (L.target.empty()) continue;
             Set(*vis, size_t(q.to));
-            if (more) Step(src, q.to, target, next, false, onPath, vis, budget);
-            if (*budget < 0) break;
+            if (more) {
+                Step(src, q.to, L.target, L.next, depth + 1, r, vis);
+                if (r->budget < 0) break;
+            }
         }
-        (*onPath)[size_t(leaf)] = 0;
+        r->onPath[size_t(leaf)] = 0;
     }
 };
 
@@ -137,15 +174,32 @@ void BuildPvs(const Tree& tree, size_t leaves, bool full, std::vector<uint8_t>* 
             }
         }
     });
+    // Portals that might see least go first; each round uses the flows of the rounds before, so
+    // the result does not hang on the threads' timing.
+    std::vector<Bits> seen(portals.size(), Bits(words, 0));
+    std::vector<uint8_t> done(portals.size(), 0);
+    if (full) {
+        std::vector<size_t> order(portals.size()), count(portals.size(), 0);
+        for (size_t i = 0; i < portals.size(); ++i) {
+            order[i] = i;
+            for (uint64_t w : might[i]) count[i] += size_t(__builtin_popcountll(w));
+        }
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return count[a] < count[b]; });
+        Flow flow{portals, leaving, might, seen, done, leaves};
+        const size_t round = 256;
+        for (size_t start = 0; start < order.size(); start += round) {
+            size_t n = std::min(round, order.size() - start);
+            ParallelFor(n, 0, [&](size_t k) { flow.Run(order[start + k], &seen[order[start + k]]); });
+            for (size_t k = 0; k < n; ++k) done[order[start + k]] = 1;
+        }
+    }
     pvs->assign(leaves * leaves, 0);
-    Flow flow{portals, leaving, might, leaves};
     ParallelFor(leaves, 0, [&](size_t i) {
         Bits vis(words, 0);
         Set(vis, i);
         for (int pi : leaving[i]) {
-            if (full) flow.Run(size_t(pi), &vis);
-            else
-                for (size_t k = 0; k < words; ++k) vis[k] |= might[size_t(pi)][k];
+            const Bits& from = full ? seen[size_t(pi)] : might[size_t(pi)];
+            for (size_t k = 0; k < words; ++k) vis[k] |= from[k];
         }
         for (size_t j = 0; j < leaves; ++j) (*pvs)[i * leaves + j] = Has(vis, j);
     });
