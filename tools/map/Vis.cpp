@@ -94,7 +94,7 @@ struct Flow {
         thread_local Run_ r;
         r.onPath.assign(leaves, 0);
         if (r.levels.size() < leaves + 1) r.levels.resize(leaves + 1);   // never moves during a search
-        r.budget = 1000;
+        r.budget = 500;
         const Directed& src = portals[p];
         r.onPath[size_t(src.from)] = 1;
         Set(*vis, size_t(src.to));
@@ -107,8 +107,8 @@ struct Flow {
         if (--r->budget < 0) return;
         Level& L = r->levels[depth];
         r->onPath[size_t(leaf)] = 1;
+        bool sepsMade = depth == 0;
         L.seps.clear();
-        if (depth > 0) Separators(src.w, pass, &L.seps);
         L.next.resize(mightHere.size());
         for (int qi : leaving[size_t(leaf)]) {
             const Directed& q = portals[size_t(qi)];
@@ -120,6 +120,10 @@ struct Flow {
                 more |= (L.next[k] & ~(*vis)[k]) != 0;
             }
             if (!more && Has(*vis, size_t(q.to))) continue;
+            if (!sepsMade) {
+                Separators(src.w, pass, &L.seps);
+                sepsMade = true;
+            }
             ClipInto(q.w, src.plane, kOnPlane, &L.target);
             for (size_t k = 0; k < L.seps.size() && !L.target.empty(); ++k) {
                 ClipInto(L.target, L.seps[k], kOnPlane, &L.spare);
