@@ -334,3 +334,25 @@ TEST(BrushMapLimits, TooManyLightmapPagesMakeTheTexelsCoarserWithAWarning) {
     EXPECT_LE(r.stats.pages, 100u);
     EXPECT_GT(r.stats.pages, 25u);
 }
+
+TEST(BrushMapOutput, TwoBuildsOnDifferentThreadCountsGiveTheSameBytes) {
+    std::string text = Fixture("walk.map");
+    mapc::BrushOptions one = Options(), four = Options();
+    one.threads = 1;
+    four.threads = 4;
+    mapc::BrushResult a = Compile(text, one), b = Compile(text, four);
+    fmt::Bytes x, y;
+    std::string error;
+    ASSERT_TRUE(fmt::WriteMap(a.stage.map, &x, &error));
+    ASSERT_TRUE(fmt::WriteMap(b.stage.map, &y, &error));
+    EXPECT_EQ(x, y);
+    ASSERT_TRUE(fmt::WriteLightmaps(a.stage.pages, &x, &error));
+    ASSERT_TRUE(fmt::WriteLightmaps(b.stage.pages, &y, &error));
+    EXPECT_EQ(x, y);
+    ASSERT_TRUE(fmt::WriteBsp(a.stage.bsp, &x, &error));
+    ASSERT_TRUE(fmt::WriteBsp(b.stage.bsp, &y, &error));
+    EXPECT_EQ(x, y);
+    EXPECT_EQ(a.stage.pvs, b.stage.pvs);
+    CheckPolygons(a.stage);
+    EXPECT_LT(a.stats.visShare, 1.0);
+}

@@ -91,7 +91,7 @@ bool CompileBrushMap(const std::string& text, const BrushOptions& opt, BrushResu
 
     auto t2 = std::chrono::steady_clock::now();
     VisStats vs;
-    BuildPvs(tree, st.leaves, opt.fullVis, &out->stage.pvs, &vs);
+    BuildPvs(tree, st.leaves, opt.fullVis, opt.threads, &out->stage.pvs, &vs);
     st.portals = vs.portals;
     st.visShare = vs.share;
     st.seconds[2] = Since(t2);

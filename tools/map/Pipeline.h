@@ -45,7 +45,7 @@ bool WritePointFile(const std::string& path, const std::vector<Vec3>& points);
 
 struct VisStats { size_t portals = 0; double share = 0; };
 // The leaf matrix, symmetric with ones on its diagonal.
-void BuildPvs(const Tree& tree, size_t leaves, bool full, std::vector<uint8_t>* pvs, VisStats* stats);
+void BuildPvs(const Tree& tree, size_t leaves, bool full, int threads, std::vector<uint8_t>* pvs, VisStats* stats);
 
 // Light arriving at p through the tree and past detail brushes.
 struct Lighting {

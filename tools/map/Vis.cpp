@@ -142,7 +142,7 @@ struct Flow {
 
 } // namespace
 
-void BuildPvs(const Tree& tree, size_t leaves, bool full, std::vector<uint8_t>* pvs, VisStats* stats) {
+void BuildPvs(const Tree& tree, size_t leaves, bool full, int threads, std::vector<uint8_t>* pvs, VisStats* stats) {
     std::vector<Directed> portals;
     for (const Portal& p : tree.portals) {
         const TreeNode& a = tree.nodes[size_t(p.nodes[0])];
@@ -158,7 +158,7 @@ void BuildPvs(const Tree& tree, size_t leaves, bool full, std::vector<uint8_t>* 
     // What each portal might see: leaves through portals partly in front of it that have it
     // partly behind them.
     std::vector<Bits> might(portals.size(), Bits(words, 0));
-    ParallelFor(portals.size(), 0, [&](size_t pi) {
+    ParallelFor(portals.size(), threads, [&](size_t pi) {
         const Directed& p = portals[pi];
         Bits& m = might[pi];
         std::vector<int> stack{p.to};
@@ -193,12 +193,12 @@ void BuildPvs(const Tree& tree, size_t leaves, bool full, std::vector<uint8_t>* 
         const size_t round = 256;
         for (size_t start = 0; start < order.size(); start += round) {
             size_t n = std::min(round, order.size() - start);
-            ParallelFor(n, 0, [&](size_t k) { flow.Run(order[start + k], &seen[order[start + k]]); });
+            ParallelFor(n, threads, [&](size_t k) { flow.Run(order[start + k], &seen[order[start + k]]); });
             for (size_t k = 0; k < n; ++k) done[order[start + k]] = 1;
         }
     }
     pvs->assign(leaves * leaves, 0);
-    ParallelFor(leaves, 0, [&](size_t i) {
+    ParallelFor(leaves, threads, [&](size_t i) {
         Bits vis(words, 0);
         Set(vis, i);
         for (int pi : leaving[i]) {
