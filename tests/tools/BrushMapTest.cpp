@@ -2,6 +2,7 @@
 // the game's own loader and tree.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 
@@ -46,6 +47,31 @@ void CheckPolygons(const mapc::CompiledStage& st, bool solidBehind = true) {
         float cr[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
         EXPECT_GE(cr[0] * p.normal[0] + cr[1] * p.normal[1] + cr[2] * p.normal[2], 0.0f);
     }
+}
+
+// No corner of one polygon lies inside an edge of another: neighbours share their edge points,
+// so no crack opens along a T-junction.
+void CheckNoTJunctions(const fmt::MapFile& map) {
+    std::vector<std::array<float, 3>> corners;
+    for (const fmt::MapPolygon& p : map.polygons)
+        for (const fmt::MapVertex& v : p.vertices) corners.push_back({v.x, v.y, v.z});
+    int found = 0;
+    for (const fmt::MapPolygon& p : map.polygons)
+        for (size_t i = 1; i < p.vertices.size(); ++i) {
+            // The outline runs 1, 2, .. n - 1 after the shared first corner; its edges are checked.
+            const fmt::MapVertex& a = p.vertices[i];
+            const fmt::MapVertex& b = p.vertices[i + 1 < p.vertices.size() ? i + 1 : 0];
+            float d[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+            float len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            if (len2 < 1) continue;
+            for (const auto& c : corners) {
+                float t = ((c[0] - a.x) * d[0] + (c[1] - a.y) * d[1] + (c[2] - a.z) * d[2]) / len2;
+                if (t * std::sqrt(len2) < 0.1f || (1 - t) * std::sqrt(len2) < 0.1f) continue;
+                float e[3] = {a.x + d[0] * t - c[0], a.y + d[1] * t - c[1], a.z + d[2] * t - c[2]};
+                if (e[0] * e[0] + e[1] * e[1] + e[2] * e[2] < 1e-4f) ++found;
+            }
+        }
+    EXPECT_EQ(found, 0);
 }
 
 // The lightmap texel under a point of a floor (a polygon facing up at height y).
@@ -117,6 +143,7 @@ TEST_F(BrushMap, ARoomWithASlopeAndAPillarLoadsInTheGameAndHoldsItsShape) {
 TEST_F(BrushMap, OverlappingAndTouchingBrushesLeaveNoFaceInsideSolid) {
     mapc::BrushResult r = Compile(Fixture("overlap.map"));
     CheckPolygons(r.stage);
+    CheckNoTJunctions(r.stage.map);
     // Nothing lies on the plane where the two boxes touch, nor under the sunk crate.
     for (const fmt::MapPolygon& p : r.stage.map.polygons)
         for (const fmt::MapVertex& v : p.vertices) {
@@ -354,5 +381,6 @@ TEST(BrushMapOutput, TwoBuildsOnDifferentThreadCountsGiveTheSameBytes) {
     EXPECT_EQ(x, y);
     EXPECT_EQ(a.stage.pvs, b.stage.pvs);
     CheckPolygons(a.stage);
+    CheckNoTJunctions(a.stage.map);
     EXPECT_LT(a.stats.visShare, 1.0);
 }
