@@ -221,14 +221,20 @@ TEST_F(BrushMap, TheFarRoomRoundTheCornerIsNotSeenFromTheNearOne) {
     EXPECT_LT(full.stats.visShare, 1.0);
 }
 
-TEST_F(BrushMap, APillarCastsItsShadowOnTheLightmap) {
-    mapc::BrushResult r = Compile(Fixture("slope_pillar.map"));
-    // Light at (400, 200, 400); both floor points are 253 units from it, one behind the pillar.
-    const uint8_t* shade = FloorTexel(r.stage, 290, 0, 290);
-    const uint8_t* lit = FloorTexel(r.stage, 290, 0, 510);
+TEST_F(BrushMap, APillarCastsItsShadowOnTheLightmapAndTheBounceLiftsIt) {
+    mapc::BrushOptions direct = Options();
+    direct.bounce = false;
+    mapc::BrushResult plain = Compile(Fixture("slope_pillar.map"), direct), bounced = Compile(Fixture("slope_pillar.map"));
+    // Light at (400, 200, 400); both floor points are about 250 units from it, one behind the pillar.
+    const uint8_t* shade = FloorTexel(plain.stage, 290, 0, 290);
+    const uint8_t* lit = FloorTexel(plain.stage, 420, 0, 270);
+    const uint8_t* shadeB = FloorTexel(bounced.stage, 290, 0, 290);
+    const uint8_t* litB = FloorTexel(bounced.stage, 420, 0, 270);
     for (int c = 0; c < 3; ++c) {
-        EXPECT_GE(lit[c], shade[c] + 30) << c;
         EXPECT_NEAR(shade[c], 40, 4) << c;           // the ambient light only
+        EXPECT_GE(lit[c], shade[c] + 30) << c;
+        EXPECT_GE(shadeB[c], shade[c] + 4) << c;     // light from the lit walls and floor
+        EXPECT_GE(litB[c], shadeB[c] + 30) << c;     // the shadow stays
     }
 }
 

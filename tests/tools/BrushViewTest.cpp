@@ -48,7 +48,9 @@ TEST(BrushView, ThePillarsShadowShowsOnTheFloor) {
     s.sound = 0;
     s.music = 0;
     WriteBytes("setup.dat", fmt::Bytes(reinterpret_cast<const uint8_t*>(&s), reinterpret_cast<const uint8_t*>(&s) + sizeof s));
-    mapc::BrushResult r = Compile(Fixture("slope_pillar.map"));
+    mapc::BrushOptions opt = Options();
+    opt.bounce = false;                              // the ambient light alone in the shadow
+    mapc::BrushResult r = Compile(Fixture("slope_pillar.map"), opt);
     std::string error;
     ASSERT_TRUE(mapc::WriteStageFiles(r.stage, "maps", 1, 1, &error)) << error;
     WriteTextures({{"floor.bmp", SolidImage(8, 8, 128, 128, 128, "bmp")},

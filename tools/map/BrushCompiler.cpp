@@ -124,6 +124,7 @@ bool CompileBrushMap(const std::string& text, const BrushOptions& opt, BrushResu
         if (scene.brushes[i].detail) light.detail.push_back(int(i));
     out->stage.pages.assign(size_t(pages), fmt::Lightmap{});
     BakeLightmaps(light, cut, patches, luxel, opt.threads, &out->stage.pages);
+    if (opt.bounce) BounceLight(light, cut, patches, opt.threads, &out->stage.pages);
     // Leaf colours from the light at an object's height in the middle of the leaf; the game shows
     // 2 v + 80.
     for (fmt::BspLeaf& l : out->stage.bsp.leaves) {

@@ -2,6 +2,7 @@
 // brushes, supersampled, and a touch of ambient occlusion in corners.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "tools/map/Pipeline.h"
 #include "tools/map/Threads.h"
@@ -239,6 +240,76 @@ void BakeLightmaps(const Lighting& light, const std::vector<Face>& faces, const 
                 for (int k = 0; k < 3; ++k) t[k] = uint8_t(std::lround(rgb[size_t(sy * sw + sx) * 3 + size_t(k)]));
             }
     });
+}
+
+} // namespace mapc
+
+namespace mapc {
+
+// One bounce: every face passes on part of the direct light it took to the faces it sees, by
+// their form factor between the faces' middles; the result lifts the whole face evenly.
+void BounceLight(const Lighting& light, const std::vector<Face>& faces, const std::vector<Patch>& patches, int threads,
+                 std::vector<fmt::Lightmap>* pages) {
+    const Scene& scene = light.scene;
+    const size_t n = faces.size();
+    std::vector<Vec3> centre(n), normal(n);
+    std::vector<double> area(n), direct(n * 3, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const Plane& pl = scene.planes[faces[i].plane];
+        normal[i] = pl.n;
+        centre[i] = WindingCentre(faces[i].w) + pl.n * 2.0;
+        area[i] = WindingArea(faces[i].w);
+        const Patch& p = patches[i];
+        double sum[3] = {0, 0, 0};
+        for (int y = 1; y < p.h - 1; ++y)
+            for (int x = 1; x < p.w - 1; ++x) {
+                const uint8_t* t = (*pages)[size_t(p.page)].At(p.x + x, p.y + y);
+                for (int c = 0; c < 3; ++c) sum[c] += std::max(0.0, t[c] - scene.ambient[c]);
+            }
+        double count = double((p.w - 2) * (p.h - 2));
+        for (int c = 0; c < 3; ++c) direct[i * 3 + size_t(c)] = sum[c] / count;
+    }
+    // Faces by their middles in cells of 256 units; light travels at most two cells.
+    constexpr double cell = 256;
+    std::unordered_map<long long, std::vector<int>> grid;
+    auto key = [](long long x, long long y, long long z) { return ((x & 0xFFFFF) << 40) | ((y & 0xFFFFF) << 20) | (z & 0xFFFFF); };
+    for (size_t i = 0; i < n; ++i)
+        grid[key((long long)std::floor(centre[i].x / cell), (long long)std::floor(centre[i].y / cell),
+                 (long long)std::floor(centre[i].z / cell))]
+            .push_back(int(i));
+    std::vector<double> bounce(n * 3, 0);
+    ParallelFor(n, threads, [&](size_t i) {
+        long long cx = (long long)std::floor(centre[i].x / cell), cy = (long long)std::floor(centre[i].y / cell),
+                  cz = (long long)std::floor(centre[i].z / cell);
+        for (long long x = cx - 2; x <= cx + 2; ++x)
+            for (long long y = cy - 2; y <= cy + 2; ++y)
+                for (long long z = cz - 2; z <= cz + 2; ++z) {
+                    auto it = grid.find(key(x, y, z));
+                    if (it == grid.end()) continue;
+                    for (int j : it->second) {
+                        if (size_t(j) == i) continue;
+                        const double* dj = &direct[size_t(j) * 3];
+                        if (dj[0] + dj[1] + dj[2] < 1) continue;
+                        Vec3 d = centre[size_t(j)] - centre[i];
+                        double dist = Length(d);
+                        if (dist < 1 || dist > 2 * cell) continue;
+                        double ci = Dot(normal[i], d) / dist, cj = -Dot(normal[size_t(j)], d) / dist;
+                        if (ci <= 0 || cj <= 0) continue;
+                        double ff = area[size_t(j)] * ci * cj / (M_PI * dist * dist + area[size_t(j)]);
+                        if (ff < 1e-4 || !light.Clear(centre[i], centre[size_t(j)])) continue;
+                        for (int c = 0; c < 3; ++c) bounce[i * 3 + size_t(c)] += 0.4 * ff * dj[c];
+                    }
+                }
+    });
+    for (size_t i = 0; i < n; ++i) {
+        const Patch& p = patches[i];
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                uint8_t* t = (*pages)[size_t(p.page)].At(p.x + x, p.y + y);
+                for (int c = 0; c < 3; ++c)
+                    t[c] = uint8_t(std::min(255.0, t[c] + std::min(48.0, bounce[i * 3 + size_t(c)]) + 0.5));
+            }
+    }
 }
 
 } // namespace mapc

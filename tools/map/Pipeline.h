@@ -74,6 +74,9 @@ void SplitLargeFaces(const Scene& scene, double luxel, std::vector<Face>* faces)
 // when more than 100 pages would be needed.
 bool PlanLightmaps(const Scene& scene, std::vector<Face>* faces, double luxel, std::vector<Patch>* patches, int* pages);
 Vec3 PatchPoint(const Scene& scene, const Face& f, const Patch& p, double luxel, double s, double t);
+// One bounce of the baked direct light between faces that see each other.
+void BounceLight(const Lighting& light, const std::vector<Face>& faces, const std::vector<Patch>& patches, int threads,
+                 std::vector<fmt::Lightmap>* pages);
 void BakeLightmaps(const Lighting& light, const std::vector<Face>& faces, const std::vector<Patch>& patches, double luxel,
                    int threads, std::vector<fmt::Lightmap>* pages);
 
