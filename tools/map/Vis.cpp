@@ -94,7 +94,7 @@ struct Flow {
         thread_local Run_ r;
         r.onPath.assign(leaves, 0);
         if (r.levels.size() < leaves + 1) r.levels.resize(leaves + 1);   // never moves during a search
-        r.budget = 500;
+        r.budget = 1000;
         const Directed& src = portals[p];
         r.onPath[size_t(src.from)] = 1;
         Set(*vis, size_t(src.to));
