@@ -390,3 +390,23 @@ TEST(BrushMapOutput, TwoBuildsOnDifferentThreadCountsGiveTheSameBytes) {
     CheckNoTJunctions(a.stage.map);
     EXPECT_LT(a.stats.visShare, 1.0);
 }
+
+// A room of n x n units of 32 with a small crate in every unit but the first, as world or as
+// detail brushes.
+std::string CrateField(int n, bool detail) {
+    const int s = n * 32;
+    std::string crates;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (i || j) crates += Box(i * 32 + 12, j * 32 + 12, 0, i * 32 + 20, j * 32 + 20, 8, "k");
+    return "{\n\"classname\" \"worldspawn\"\n" + Box(-16, -16, -16, s + 16, s + 16, 0, "f") + Box(-16, -16, 64, s + 16, s + 16, 80, "c") +
+           Box(-16, -16, 0, 0, s + 16, 64, "w") + Box(s, -16, 0, s + 16, s + 16, 64, "w") + Box(0, -16, 0, s, 0, 64, "w") +
+           Box(0, s, 0, s, s + 16, 64, "w") + (detail ? "}\n{\n\"classname\" \"func_detail\"\n" : "") + crates + "}\n" +
+           "{\n\"classname\" \"info_player_start\"\n\"origin\" \"16 16 8\"\n}\n{\n\"classname\" \"torv_exit\"\n\"origin\" \"16 48 32\"\n}\n";
+}
+
+TEST(BrushMapLimits, TooManyLeavesOrVerticesAreRefusedByName) {
+    EXPECT_EQ(Refused(CrateField(52, false)), "the map needs 8212 leaves; the game's visibility matrix holds at most 8192");
+    EXPECT_EQ(Refused(CrateField(50, true)), "the map has 71832 vertices; the game holds at most 65535");
+    EXPECT_LT(Compile(CrateField(20, false), Options(false)).stats.leaves, 8192u);   // a smaller field fits
+}

@@ -1,4 +1,6 @@
 // CSG of the brush faces: what lies inside another brush, or against one, is cut away.
+#include <algorithm>
+
 #include "tools/map/Pipeline.h"
 
 namespace mapc {
@@ -15,6 +17,18 @@ bool Overlap(const Brush& a, const Brush& b) {
 // faces the other way is between touching brushes and goes; of two coplanar faces facing the
 // same way the earlier brush keeps its own.
 void ClipOutside(const Scene& s, const Winding& w, int plane, size_t i, size_t j, std::vector<Winding>* out) {
+    const Brush& bj = s.brushes[j];
+    for (int k = 0; k < 3; ++k) {
+        double lo = 1e30, hi = -1e30;
+        for (const Vec3& v : w) {
+            lo = std::min(lo, v[k]);
+            hi = std::max(hi, v[k]);
+        }
+        if (lo > bj.maxs[k] + 1 || hi < bj.mins[k] - 1) {       // apart: all of it is outside
+            out->push_back(w);
+            return;
+        }
+    }
     Winding rest = w;
     for (const BrushSide& side : s.brushes[j].sides) {
         if (side.plane == plane) {

@@ -61,23 +61,40 @@ void MergeFaces(const Scene& scene, std::vector<Face>* faces) {
         groups[{f.node, f.plane, f.texture, f.detail}].push_back(i);
     }
     std::vector<uint8_t> gone(faces->size(), 0);
+    auto point = [](const Vec3& v) {
+        return std::make_tuple(std::llround(v.x * 8), std::llround(v.y * 8), std::llround(v.z * 8));
+    };
+    using Point = decltype(point(Vec3{}));
     for (auto& [key, list] : groups) {
         const Plane& pl = scene.planes[std::get<1>(key)];
+        // Passes over the pairs that share an edge, each face merging once a pass, until none merge.
         for (bool merged = true; merged;) {
             merged = false;
-            for (size_t i = 0; i < list.size(); ++i) {
-                Face& a = (*faces)[list[i]];
-                if (gone[list[i]]) continue;
-                for (size_t j = i + 1; j < list.size(); ++j) {
-                    Face& b = (*faces)[list[j]];
-                    if (gone[list[j]] || !SameMapping(a.tex, b.tex)) continue;
-                    Winding u = Union(a.w, b.w, pl);
-                    if (u.empty()) continue;
-                    a.w = std::move(u);
-                    gone[list[j]] = 1;
-                    merged = true;
+            std::map<std::pair<Point, Point>, std::vector<size_t>> edges;
+            for (size_t f : list) {
+                if (gone[f]) continue;
+                const Winding& w = (*faces)[f].w;
+                for (size_t k = 0; k < w.size(); ++k) {
+                    Point p = point(w[k]), q = point(w[(k + 1) % w.size()]);
+                    edges[p < q ? std::make_pair(p, q) : std::make_pair(q, p)].push_back(f);
                 }
             }
+            std::vector<uint8_t> touched(faces->size(), 0);
+            for (auto& [edge, sharing] : edges)
+                for (size_t x = 0; x + 1 < sharing.size(); ++x)
+                    for (size_t y = x + 1; y < sharing.size(); ++y) {
+                        size_t i = sharing[x], j = sharing[y];
+                        if (i == j || gone[i] || gone[j] || touched[i] || touched[j]) continue;
+                        Face& a = (*faces)[std::min(i, j)];
+                        Face& b = (*faces)[std::max(i, j)];
+                        if (!SameMapping(a.tex, b.tex)) continue;
+                        Winding u = Union(a.w, b.w, pl);
+                        if (u.empty()) continue;
+                        a.w = std::move(u);
+                        gone[std::max(i, j)] = 1;
+                        touched[std::min(i, j)] = 1;
+                        merged = true;
+                    }
         }
     }
     std::vector<Face> out;
