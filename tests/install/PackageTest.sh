@@ -32,6 +32,9 @@ sort >"$work/expected" <<'LIST'
 /usr/share/applications/torv.desktop
 /usr/share/icons/hicolor/128x128/apps/torv.png
 /usr/share/metainfo/org.torv.torv.metainfo.xml
+/usr/share/torv/editor/GameConfig.cfg
+/usr/share/torv/editor/PLACEMENT.md
+/usr/share/torv/editor/torv.fgd
 LIST
 diff -u "$work/expected" "$work/files" || fail "the package's files differ from the list"
 

@@ -37,3 +37,19 @@ TEST(Torvmap, CommandLine) {
     EXPECT_EQ(RunMap({(dir / "good.txt").string(), (dir / "bad").string(), "0", "1"}), 2);
     EXPECT_EQ(RunMap({}), 2);
 }
+
+TEST(Torvmap, ABrushMapGivesSixFilesAndALeakNoneButThePointFile) {
+    fs::path dir = fs::absolute("torvmap_brush");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string maps = std::string(TORV_SOURCE_DIR) + "/tests/tools/maps/";
+    fs::copy_file(maps + "walk.map", dir / "walk.map");
+    fs::copy_file(maps + "leak.map", dir / "leak.map");
+    EXPECT_EQ(RunMap({"--fast", (dir / "walk.map").string(), (dir / "maps").string(), "3", "1"}), 0);
+    for (const char* f : {"31map.dat", "31lightmap.dat", "31bsp.dat", "31pvs.dat", "31lights.dat", "31place.txt"})
+        EXPECT_TRUE(fs::exists(dir / "maps" / f)) << f;
+    EXPECT_EQ(RunMap({(dir / "leak.map").string(), (dir / "out").string(), "1", "1"}), 1);
+    EXPECT_FALSE(fs::exists(dir / "out"));
+    EXPECT_TRUE(fs::exists(dir / "leak.pts"));
+    EXPECT_EQ(RunMap({"--threads", "0", (dir / "walk.map").string(), (dir / "maps").string(), "3", "1"}), 2);
+}
