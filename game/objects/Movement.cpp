@@ -65,6 +65,15 @@ float Game::TableCos(float angle) const
     return tableCos[TableIndex(angle)];
 }
 
+float TurnRadians(int32_t degrees) { return static_cast<float>(degrees) * 0.0055555557f * 3.14159265f; }
+
+bool TurnFits(int32_t turn)
+{
+    if (turn >= TurnPlayer) return true;             // the named turns, or the turn left as it was
+    const float r = TurnRadians(turn);
+    return r <= TurnLimit && r >= -TurnLimit;
+}
+
 float HeadingTo(float ax, float az, float bx, float bz)
 {
     if (ax == bx && az == bz) return 0;
@@ -194,7 +203,7 @@ void Game::StartAction(int i)
         return HeadingTo(float(o.actionTargetX), float(o.actionTargetZ), float(o.keyX[k]), float(o.keyZ[k]));
     };
     if (r < 1000) {
-        o.actionTurn = static_cast<float>(r) * 0.0055555557f * 3.14159265f;
+        o.actionTurn = TurnRadians(r);
     } else if (r == TurnKeyPlayer || r == TurnAntiKeyPlayer) {
         const double da = keyDistance(ahead), db = keyDistance(behind);
         const uint8_t pick = r == TurnKeyPlayer ? (db < da ? behind : ahead) : (da > db ? ahead : behind);
@@ -212,7 +221,10 @@ void Game::StartAction(int i)
     }
 
     if (o.actionTurn > TurnLimit || !(o.actionTurn >= -TurnLimit)) {
+        // The loaders keep turns and headings in range; only a broken program gets here.
         LogError("Moc velka rotace");
+        LogError("&nbsp;&nbsp;&nbsp;&nbsp;Objekt %d, model %d, event %d, akce %d: otoceni %g, smer %g.", i, int(o.model),
+                 int(o.eventNumber), a, double(o.actionTurn), double(o.heading));
         quit = true;
     } else {
         o.actionTurn = WrapHalfTurn(o.actionTurn);
@@ -235,7 +247,7 @@ void Game::StartAction(int i)
     const int64_t dz = int64_t(o.actionTargetZ) - o.actionStartZ;
     const uint16_t limit = ev.distanceLimit[a];
     if (limit != 0) {
-        const double h = std::sqrt(double(dx * dx + dz * dz));
+        const double h = std::sqrt(double(dx) * double(dx) + double(dz) * double(dz));
         if (h > limit) {
             const double f = limit / h;
             o.actionTargetX = static_cast<int32_t>(double(dx) * f + o.actionStartX);
