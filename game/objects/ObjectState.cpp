@@ -1,6 +1,7 @@
 // The object state file: a level's bonus time, its objects as raw 480-byte records and its effect
 // placements. level%d%d.dat in data\data.pak stands in for a missing level%d.txt; data\save.dat
 // is the checkpoint of the current stage.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -29,20 +30,20 @@ bool RecordUsable(const ObjectInstance& o)
            o.eventNumber < MaxEvents;
 }
 
-// Every point within the reach the level text allows, every angle finite and small, and every
-// turn one the action start takes: what the movement arithmetic can hold.
+// Every point within the reach the level text allows, a finite heading, and every turn one the
+// action start takes: what the movement arithmetic can hold.
 bool RecordInReach(const ObjectInstance& o)
 {
     auto point = [](int64_t v) { return v >= -MaxKeyReach && v <= MaxKeyReach; };
     auto place = [](float v) { return v >= -float(MaxKeyReach) && v <= float(MaxKeyReach); };   // NaN fails
-    auto angle = [](float v) { return v >= -MaxHeading && v <= MaxHeading; };
     for (int k = 0; k < MaxKeys; ++k)
         if (!point(o.keyX[k]) || !point(o.keyY[k]) || !point(o.keyZ[k])) return false;
     const int32_t actionPoints[] = {o.actionStartX, o.actionTargetX, o.actionStartY,
                                     o.actionTargetY, o.actionStartZ, o.actionTargetZ};
     for (int32_t v : actionPoints)
         if (!point(v)) return false;
-    if (!place(o.x) || !place(o.y) || !place(o.z) || !angle(o.heading) || !angle(o.actionTurn)) return false;
+    if (!place(o.x) || !place(o.y) || !place(o.z) || !std::isfinite(o.heading)) return false;
+    if (!(o.actionTurn >= -MaxTurn && o.actionTurn <= MaxTurn)) return false;
     for (int32_t t : o.event.turn)
         if (!TurnFits(t)) return false;
     return true;

@@ -180,9 +180,9 @@ inline bool ModelDrawable(const ModelDef& m)
 float HeadingTo(float ax, float az, float bx, float bz);
 
 // What the loaders let in: key points, positions and action points within this of the origin (far
-// outside any stage, far inside 32 bits), headings and turns of a state record within MaxHeading.
+// outside any stage, far inside 32 bits), and turns within what one action can turn.
 constexpr int32_t MaxKeyReach = 1000000;
-constexpr float   MaxHeading  = 1000.0f;
+constexpr float   MaxTurn     = 10000.0f;           // radians; an action start refuses more
 float TurnRadians(int32_t degrees);                  // an action's turn value below 1000 in radians
 bool  TurnFits(int32_t turn);                        // a turn value no action start refuses as too big
 
