@@ -95,21 +95,19 @@ TEST_F(DataLimits, StateRecordsOutOfReachAreRefusedWhole)
     good[2] = 1;
     good[6 + 284] = 3;                               // model 3, one key at the origin
     good[6 + 408] = 1;
+    Start(2);
     for (const RecordCase& c : cases) {
         std::string bytes = good;
         if (c.useFloat) std::memcpy(&bytes[6 + c.offset], &c.f, 4);
         else std::memcpy(&bytes[6 + c.offset], &c.i, 4);
-        const size_t mark = LogRows().size();
-        gSettings.logging = 2;
+        Mark();
         EXPECT_EQ(CheckObjectState(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "save.dat"), c.accepted)
             << c.what;
-        const Rows rows = LogRows();
         const Rows want = c.accepted ? Rows{}
                                      : Rows{"Error: Soubor save.dat: objekt 0 ma souradnice nebo otoceni mimo rozsah - "
                                             "nenahravam ho."};
-        EXPECT_EQ(Rows(rows.begin() + long(mark), rows.end()), want) << c.what;
+        EXPECT_EQ(NewRows(), want) << c.what;
     }
-    gSettings = SettingsDefaults();
 }
 
 // A model whose vertex fields are not finite or reach past what the box and effect arithmetic
@@ -129,23 +127,18 @@ TEST_F(DataLimits, ModelVerticesMustBeFiniteAndInRange)
         {0, 0, 2, 1e30f, nullptr},                   // far texture coordinates only repeat the texture
         {1, 0, 4, -Inf, "Error: Soubor object2.mdl: faze 1, vertex 0: uhel -inf mimo rozsah, model vynechavam."},
     };
+    Start(2);
     for (const Case& c : cases) {
         fmt::ModelFile m = Triangle(2);
         float* v = &m.phases[size_t(c.phase)][size_t(c.vertex)].height;
         v[c.field] = c.value;
         const fmt::Bytes b = Mdl(m);
         ModelDef model;
-        gSettings.logging = 2;
-        const size_t mark = LogRows().size();
+        Mark();
         EXPECT_EQ(ReadModelGeometry(&model, 2, b.data(), b.size(), "object2.mdl"), c.row == nullptr) << c.row;
-        Rows complaints;
-        const Rows rows = LogRows();
-        for (size_t k = mark; k < rows.size(); ++k)
-            if (rows[k].rfind("Error: ", 0) == 0 || rows[k].rfind("Warning: ", 0) == 0) complaints.push_back(rows[k]);
-        EXPECT_EQ(complaints, c.row ? Rows{c.row} : Rows{});
+        EXPECT_EQ(Complaints(), c.row ? Rows{c.row} : Rows{});
         EXPECT_EQ(ModelLoaded(model), c.row == nullptr);
     }
-    gSettings = SettingsDefaults();
 }
 
 TEST_F(DataLimits, EffectDamageIsClampedToWhatHealthCanHold)
@@ -158,24 +151,18 @@ TEST_F(DataLimits, EffectDamageIsClampedToWhatHealthCanHold)
         {"-25 0", -25, nullptr},
         {"200 300", 200, nullptr},
     };
+    Start(2);
     for (const Case& c : cases) {
         EffectSystem fx;
         fx.particleDefCount = 1;
         const std::string text = std::string("effect particles 0 damage ") + c.damage + " end endoffile";
-        gSettings.logging = 2;
-        const size_t mark = LogRows().size();
+        Mark();
         ParseEffectDefs(text.data(), text.size(), &fx);
         EXPECT_EQ(fx.effectDefs[0].damage, c.want) << c.damage;
-        Rows complaints;
-        const Rows rows = LogRows();
-        for (size_t k = mark; k < rows.size(); ++k)
-            if (rows[k].rfind("Warning: ", 0) == 0) complaints.push_back(rows[k]);
-        EXPECT_EQ(complaints, c.row ? Rows{c.row} : Rows{}) << c.damage;
+        EXPECT_EQ(Complaints(), c.row ? Rows{c.row} : Rows{}) << c.damage;
     }
-    gSettings = SettingsDefaults();
 
     // A heal of any size fills the health to the maximum, a blow of any size empties it.
-    Start(0);
     for (int32_t d : {INT32_MIN, -1000000, INT32_MAX}) {
         game->health = 40;
         game->startHealth = 120;
