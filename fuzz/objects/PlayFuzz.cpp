@@ -52,7 +52,8 @@ fmt::Bytes BoxRoom()
     fmt::BspFile f;
     const float planes[6][4] = {{1, 0, 0, -RoomLo[0]}, {-1, 0, 0, RoomHi[0]}, {0, 1, 0, -RoomLo[1]},
                                 {0, -1, 0, RoomHi[1]}, {0, 0, 1, -RoomLo[2]}, {0, 0, -1, RoomHi[2]}};
-    for (int i = 0; i < 6; ++i) f.nodes.push_back(Node(planes[i][0], planes[i][1], planes[i][2], planes[i][3], i == 5 ? 0 : i + 1, i == 5));
+    for (int i = 0; i < 6; ++i)
+        f.nodes.push_back(Node(planes[i][0], planes[i][1], planes[i][2], planes[i][3], i == 5 ? 0 : i + 1, i == 5));
     f.leaves.push_back({{RoomLo[0], RoomLo[1], RoomLo[2]}, {RoomHi[0], RoomHi[1], RoomHi[2]}, {40, 40, 40}});
     fmt::Bytes out;
     std::string error;
