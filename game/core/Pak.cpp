@@ -1,8 +1,17 @@
 #include "game/core/Pak.h"
 
+#include "game/core/Log.h"
 #include "platform/system/System.h"
 
-FILE* PakOpen(const char* archive) { return sys::OpenFile(archive, "rb"); }
+FILE* OpenDataFile(const char* name)
+{
+    bool notRegular = false;
+    FILE* f = sys::OpenFile(name, "rb", &notRegular);
+    if (notRegular) LogError("Soubor %s neni obycejny soubor - nenahravam ho.", name);
+    return f;
+}
+
+FILE* PakOpen(const char* archive) { return OpenDataFile(archive); }
 
 void PakClose(FILE* pak)
 {

@@ -8,7 +8,10 @@
 constexpr uint32_t PakNameBytes  = 30;               // name field, NUL-terminated: 29 characters at most
 constexpr uint32_t PakEntryBytes = 4 + PakNameBytes; // one directory entry
 
-FILE* PakOpen(const char* archive);                  // "data\\data.pak" through the path resolver, "rb"; null if absent
+// A data file for reading through the path resolver, never blocking; null when it is absent, and
+// with an error row when it is no regular file (a pipe, a device, a folder).
+FILE* OpenDataFile(const char* name);
+FILE* PakOpen(const char* archive);                  // OpenDataFile of "data\\data.pak" and the like; null if absent
 void  PakClose(FILE* pak);                           // null is fine
 
 // Size of the first entry named `name` (ASCII case ignored), with the stream at its first byte;

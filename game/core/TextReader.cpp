@@ -76,3 +76,12 @@ bool TextReader::AtEnd()
     SkipSpace();
     return p_ == end_;
 }
+
+bool TextReader::HasWord(const char* text, size_t size, const char* word)
+{
+    TextReader in(text, size);
+    char t[TokenBytes];
+    while (in.Word(t))
+        if (Is(t, word)) return true;
+    return false;
+}

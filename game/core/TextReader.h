@@ -25,6 +25,7 @@ public:
     size_t Position() const { return size_t(p_ - begin_); }
 
     static bool Is(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }
+    static bool HasWord(const char* text, size_t size, const char* word);   // word is one of the text's tokens
 
 private:
     static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0; }

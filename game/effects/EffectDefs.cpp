@@ -40,6 +40,19 @@ void ReadValue(TextReader& in, T* field)             // one "%d", kept in the fi
     if (in.Number(&v)) *field = T(v);
 }
 
+// Past this every health and every life that can be hurt gives the same result; within it the
+// sums of the damage rules stay far inside 32 bits.
+constexpr int32_t MaxEffectDamage = 1000000;
+
+void ClampDamage(EffectDef& e, int n)
+{
+    if (e.damage >= -MaxEffectDamage && e.damage <= MaxEffectDamage) return;
+    const int32_t mended = e.damage < 0 ? -MaxEffectDamage : MaxEffectDamage;
+    LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Efekt %d: damage %d mimo +-%d, pouzivam %d.", n, int(e.damage), MaxEffectDamage,
+               int(mended));
+    e.damage = mended;
+}
+
 // A value the simulation cannot use becomes one it can, with a row.
 void MendParticleDef(ParticleDef& d, int n)
 {
@@ -211,6 +224,7 @@ void ParseEffectDefs(const char* text, size_t size, EffectSystem* fx)
             else if (TextReader::Is(w, "damage")) {
                 ReadValue(in, &e.damage);
                 ReadValue(in, &e.damageRadius);
+                ClampDamage(e, n);
             } else if (TextReader::Is(w, "score")) ReadValue(in, &e.scoreBonus);
             else if (TextReader::Is(w, "vystrel")) ReadValue(in, &e.shotStrength);
         }
@@ -276,6 +290,8 @@ void Game::LoadParticleAtlas()
                                                    image::Default, image::Default, 0, nullptr, &atlas)) ||
         !atlas) {
         LogError("Texture nicht loaded.");
+        LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;particles.tga (%u bajtu) v data\\objects.pak nejde pouzit, particly budou bez textury.",
+                   unsigned(size));
         atlas = nullptr;
     }
     effects.atlas = atlas;

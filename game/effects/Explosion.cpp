@@ -30,8 +30,8 @@ void Game::ExplodeAt(float x, float y, float z, int32_t damage, int32_t radius)
 {
     if (radius == 0) {                               // acts on the player directly: a pick-up that heals
         if (health <= 0) return;
-        health = damage > health ? 0 : health - damage;
-        if (health > startHealth) health = startHealth;
+        const int64_t left = int64_t(health) - damage;   // a heal of any size stays in range
+        health = left <= 0 ? 0 : left > startHealth ? startHealth : int32_t(left);
         if (health == 0) {
             LogDetail("Smrt v MeshVybuch 1");
             PlayIfOn(audio.death);

@@ -44,6 +44,13 @@ void ReadPlacement(TextReader& in, ObjectSystem* objects, LevelTextHooks* hooks)
     LogDetail("...ok");
 }
 
+// A key as the file gives it; y is stored 4 lower and must stay in reach too.
+bool KeyInReach(int32_t x, int32_t y, int32_t z)
+{
+    auto in = [](int64_t v) { return v >= -MaxKeyReach && v <= MaxKeyReach; };
+    return in(x) && in(int64_t(y) - 4) && in(z);
+}
+
 // One "objekt" block after its keyword; t ends as the token that closed the block, or empty when
 // the parse must end.
 bool ReadObject(TextReader& in, Token& t, int32_t difficulty, ObjectSystem* objects, LevelTextHooks* hooks)
@@ -94,10 +101,13 @@ bool ReadObject(TextReader& in, Token& t, int32_t difficulty, ObjectSystem* obje
             LogWarning("Objekt %d: key nema tri cisla, vynechavam ho.", index);
         } else if (keep && o.keyCount >= MaxKeys) {
             LogWarning("Objekt %d: vic nez %d keyu, key vynechavam.", index, MaxKeys);
+        } else if (keep && !KeyInReach(x, y, z)) {
+            LogWarning("Objekt %d: key %d, %d, %d je mimo svet (+-%d), key vynechavam.", index, int(x), int(y), int(z),
+                       MaxKeyReach);
         } else if (keep) {
             const int k = o.keyCount++;
             o.keyX[k] = x;
-            o.keyY[k] = y >= INT32_MIN + 4 ? y - 4 : INT32_MIN;   // stored 4 lower, never past the range
+            o.keyY[k] = y - 4;                       // stored 4 lower
             o.keyZ[k] = z;
             LogDetail("&nbsp;&nbsp;&nbsp;&nbsp;key: %d, %d, %d", int(o.keyX[k]), int(o.keyY[k]), int(o.keyZ[k]));
         }
@@ -228,6 +238,8 @@ bool Game::LoadLevelObjects()
         }
         PakClose(pak);
         pak = nullptr;
+        if (!text.empty() && !TextReader::HasWord(text.data(), text.size(), "endoffile"))
+            LogWarning("%s nekonci slovem endoffile, ctu do konce souboru.", name);
         GameLevelHooks hooks(*this);
         ParseLevelText(text.data(), text.size(), difficulty, &objects, &bonusTime, &hooks);
     } else {

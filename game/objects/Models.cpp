@@ -8,6 +8,7 @@
 #include "game/core/Pak.h"
 #include "game/core/Reader.h"
 #include "game/core/Settings.h"
+#include "game/core/TextReader.h"
 #include "game/shell/Game.h"
 #include "platform/image/Image.h"
 
@@ -51,6 +52,44 @@ gfx::Texture* CreateModelTexture(gfx::Device* device, const uint8_t* data, uint3
         return nullptr;
     }
     return texture;
+}
+
+// Heights and radii stay within what the 16-bit effect depths and the integer box tests hold.
+constexpr float MaxVertexReach = 32767.0f;
+
+bool VerticesUsable(const std::vector<ModelVertex>& phase, int p, const char* name)
+{
+    for (size_t k = 0; k < phase.size(); ++k) {
+        const ModelVertex& vx = phase[k];
+        const struct {
+            const char* field;
+            float value;
+            bool bounded;
+            bool read;                               // texture coordinates count in phase 0 only
+        } fields[] = {{"vyska", vx.height, true, true}, {"u", vx.u, false, p == 0}, {"v", vx.v, false, p == 0},
+                      {"polomer", vx.radius, true, true}, {"uhel", vx.angle, false, true}};
+        for (const auto& f : fields)
+            if (f.read && (!std::isfinite(f.value) || (f.bounded && std::fabs(f.value) > MaxVertexReach))) {
+                LogError("Soubor %s: faze %d, vertex %d: %s %g mimo rozsah, model vynechavam.", name, p, int(k), f.field,
+                         double(f.value));
+                return false;
+            }
+    }
+    return true;
+}
+
+// A turn that no action can take is wrapped to the same angle within one full turn.
+void MendTurns(ModelDef* model, int m)
+{
+    for (int e = 0; e < MaxEvents; ++e)
+        for (int a = 0; a < MaxActions; ++a) {
+            int32_t& turn = model->events[e].turn[a];
+            if (TurnFits(turn)) continue;
+            const int32_t mended = turn % 360;
+            LogWarning("Model %d, event %d, akce %d: otoceni %d je prilis velke, pouzivam %d.", m, e, a, int(turn),
+                       int(mended));
+            turn = mended;
+        }
 }
 
 } // namespace
@@ -111,10 +150,21 @@ bool ReadModelGeometry(ModelDef* modelDef, int m, const uint8_t* data, size_t si
         std::vector<ModelVertex>& phase = model.phases[p];
         if (!phase.empty()) LogWarning("Model ma vertex buffer - LEAK?");
         phase.assign(v, ModelVertex{});
-        if (in.Take(phase.data(), phaseBytes)) ++model.phaseCount;
-        else std::vector<ModelVertex>().swap(phase);   // a short last phase is dropped
+        if (in.Take(phase.data(), phaseBytes)) {
+            ++model.phaseCount;
+        } else {
+            LogWarning("Soubor %s: faze %d je zkracena (%u z %u bajtu), vynechavam ji.", name, p,
+                       unsigned(size - consumed), unsigned(phaseBytes));
+            std::vector<ModelVertex>().swap(phase);   // a short last phase is dropped
+        }
         consumed += phaseBytes;
     }
+    for (int p = 0; p < model.phaseCount; ++p)
+        if (!VerticesUsable(model.phases[p], p, name)) {
+            FreeModelGeometry(&model);
+            return false;
+        }
+    if (v == 0 && n == 0) LogWarning("Soubor %s nema zadne vertexy ani indexy.", name);
     for (int p = model.phaseCount; p < MaxPhases; ++p) std::vector<ModelVertex>().swap(model.phases[p]);
     LogDetail("Pamet alokovana");
     return true;
@@ -156,6 +206,7 @@ void Game::LoadModel(int m)
         if (size) break;
     }
     if (!size) {
+        LogWarning("Model %d nema texturu object%d.jpg, .bmp ani .tga (chybi nebo je prazdna), model nenahravam.", m, m);
         PakClose(pak);
         return;
     }
@@ -217,7 +268,10 @@ void Game::LoadModel(int m)
         if (std::fread(text.data(), 1, size, pak) != size) text.clear();
     }
     PakClose(pak);
+    if (!text.empty() && !TextReader::HasWord(text.data(), text.size(), "endoffile"))
+        LogWarning("%s nekonci slovem endoffile, ctu do konce souboru.", name);
     ParseObjectScript(&model, m, text.data(), text.size(), level);
+    MendTurns(&model, m);
 
     MeasureModel(&model);
 }

@@ -16,7 +16,6 @@ namespace {
 constexpr double TwoPi      = 6.2831853;
 constexpr double Pi         = 3.14159265;
 constexpr float  TableLimit = 1e8f;
-constexpr float  TurnLimit  = 10000.0f;
 
 // Into [0, 2pi] by whole turns; a far angle is brought near first so the loops stay short (near
 // 1e8 a float does not change by 2pi at all).
@@ -63,6 +62,15 @@ float Game::TableCos(float angle) const
 {
     if (angle > TableLimit || !(angle >= -TableLimit)) return 0;
     return tableCos[TableIndex(angle)];
+}
+
+float TurnRadians(int32_t degrees) { return static_cast<float>(degrees) * 0.0055555557f * 3.14159265f; }
+
+bool TurnFits(int32_t turn)
+{
+    if (turn >= TurnPlayer) return true;             // the named turns, or the turn left as it was
+    const float r = TurnRadians(turn);
+    return r <= MaxTurn && r >= -MaxTurn;
 }
 
 float HeadingTo(float ax, float az, float bx, float bz)
@@ -189,30 +197,36 @@ void Game::StartAction(int i)
     }
 
     const int32_t r = ev.turn[a];
+    // Turns towards a point start from the heading within one half turn: the same angle, and a far
+    // heading (a state file may hold any) cannot make the turn too big.
+    const float facing = WrapHalfTurn(o.heading);
     auto headingToKey = [&](uint8_t k) {
-        if (k >= MaxKeys) return o.heading;          // no such point: no turn
+        if (k >= MaxKeys) return facing;             // no such point: no turn
         return HeadingTo(float(o.actionTargetX), float(o.actionTargetZ), float(o.keyX[k]), float(o.keyZ[k]));
     };
     if (r < 1000) {
-        o.actionTurn = static_cast<float>(r) * 0.0055555557f * 3.14159265f;
+        o.actionTurn = TurnRadians(r);
     } else if (r == TurnKeyPlayer || r == TurnAntiKeyPlayer) {
         const double da = keyDistance(ahead), db = keyDistance(behind);
         const uint8_t pick = r == TurnKeyPlayer ? (db < da ? behind : ahead) : (da > db ? ahead : behind);
-        o.actionTurn = headingToKey(pick) - o.heading;
+        o.actionTurn = headingToKey(pick) - facing;
         o.facingKey = pick;
     }
     if (o.currentKey != d) o.previousKey = d;
     if (r == TurnNext) {
         const uint8_t k = o.atKey ? NextKey(d, n) : d;
         o.facingKey = k;
-        o.actionTurn = headingToKey(k) - o.heading;
+        o.actionTurn = headingToKey(k) - facing;
     } else if (r == TurnPlayer) {
-        o.actionTurn = HeadingTo(float(o.actionTargetX), float(o.actionTargetZ), px, pz) - o.heading;
+        o.actionTurn = HeadingTo(float(o.actionTargetX), float(o.actionTargetZ), px, pz) - facing;
         o.facingKey = KeyNone;
     }
 
-    if (o.actionTurn > TurnLimit || !(o.actionTurn >= -TurnLimit)) {
+    if (o.actionTurn > MaxTurn || !(o.actionTurn >= -MaxTurn)) {
+        // The loaders keep turns and headings in range; only a broken program gets here.
         LogError("Moc velka rotace");
+        LogError("&nbsp;&nbsp;&nbsp;&nbsp;Objekt %d, model %d, event %d, akce %d: otoceni %g, smer %g.", i, int(o.model),
+                 int(o.eventNumber), a, double(o.actionTurn), double(o.heading));
         quit = true;
     } else {
         o.actionTurn = WrapHalfTurn(o.actionTurn);
@@ -235,7 +249,7 @@ void Game::StartAction(int i)
     const int64_t dz = int64_t(o.actionTargetZ) - o.actionStartZ;
     const uint16_t limit = ev.distanceLimit[a];
     if (limit != 0) {
-        const double h = std::sqrt(double(dx * dx + dz * dz));
+        const double h = std::sqrt(double(dx) * double(dx) + double(dz) * double(dz));
         if (h > limit) {
             const double f = limit / h;
             o.actionTargetX = static_cast<int32_t>(double(dx) * f + o.actionStartX);

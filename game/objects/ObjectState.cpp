@@ -31,6 +31,25 @@ bool RecordUsable(const ObjectInstance& o)
            std::isfinite(o.heading);
 }
 
+// Every point within the reach the level text allows, a finite heading, and every turn one the
+// action start takes: what the movement arithmetic can hold.
+bool RecordInReach(const ObjectInstance& o)
+{
+    auto point = [](int64_t v) { return v >= -MaxKeyReach && v <= MaxKeyReach; };
+    auto place = [](float v) { return v >= -float(MaxKeyReach) && v <= float(MaxKeyReach); };   // NaN fails
+    for (int k = 0; k < MaxKeys; ++k)
+        if (!point(o.keyX[k]) || !point(o.keyY[k]) || !point(o.keyZ[k])) return false;
+    const int32_t actionPoints[] = {o.actionStartX, o.actionTargetX, o.actionStartY,
+                                    o.actionTargetY, o.actionStartZ, o.actionTargetZ};
+    for (int32_t v : actionPoints)
+        if (!point(v)) return false;
+    if (!place(o.x) || !place(o.y) || !place(o.z) || !std::isfinite(o.heading)) return false;
+    if (!(o.actionTurn >= -MaxTurn && o.actionTurn <= MaxTurn)) return false;
+    for (int32_t t : o.event.turn)
+        if (!TurnFits(t)) return false;
+    return true;
+}
+
 } // namespace
 
 size_t WriteObjectState(const ObjectSystem& objects, uint16_t bonusTime, uint8_t* out)
@@ -67,6 +86,10 @@ bool CheckObjectState(const uint8_t* data, size_t size, const char* name)
         in.Read(&o);
         if (!RecordUsable(o)) {
             LogError("Soubor %s: objekt %d je poskozeny - nenahravam ho.", name, i);
+            return false;
+        }
+        if (!RecordInReach(o)) {
+            LogError("Soubor %s: objekt %d ma souradnice nebo otoceni mimo rozsah - nenahravam ho.", name, i);
             return false;
         }
     }
@@ -116,7 +139,7 @@ bool Game::LoadObjectState(const char* name, bool fromArchive)
             return false;
         }
     } else {
-        file = sys::OpenFile(name, "rb");
+        file = OpenDataFile(name);
     }
     ResetEffects();
     if (!file) return false;

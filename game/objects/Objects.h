@@ -179,6 +179,13 @@ inline bool ModelDrawable(const ModelDef& m)
 // Heading from (ax, az) towards (bx, bz): atan2(dz, dx) in (-pi, pi]; 0 for the same point.
 float HeadingTo(float ax, float az, float bx, float bz);
 
+// What the loaders let in: key points, positions and action points within this of the origin (far
+// outside any stage, far inside 32 bits), and turns within what one action can turn.
+constexpr int32_t MaxKeyReach = 1000000;
+constexpr float   MaxTurn     = 10000.0f;           // radians; an action start refuses more
+float TurnRadians(int32_t degrees);                  // an action's turn value below 1000 in radians
+bool  TurnFits(int32_t turn);                        // a turn value no action start refuses as too big
+
 // Which pictures of a movement are shown `elapsed` ms into it: the phase of the step reached (a)
 // and of the step before it (b), and how far (t, 0-100) the step has morphed from b into a.
 // Shares of 0, a total of 0 and shares that do not reach the elapsed part end at the last step.

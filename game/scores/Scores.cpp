@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/core/Log.h"
+#include "game/core/Pak.h"
 #include "game/core/Reader.h"
 #include "platform/system/System.h"
 
@@ -95,7 +96,7 @@ void EncodeScores(const ScoreTable& t, uint8_t out[ScoresFileSize])
 
 void LoadScores(ScoreTable* t)
 {
-    FILE* f = sys::OpenFile(ScoresFileName, "rb");
+    FILE* f = OpenDataFile(ScoresFileName);
     if (!f) {
         ResetScores(t);
         return;

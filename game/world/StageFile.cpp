@@ -1,14 +1,14 @@
 #include "game/world/StageFile.h"
 
 #include <cstdio>
-#include "platform/system/System.h"
+#include "game/core/Pak.h"
 
 namespace world {
 
 FileRead ReadWholeFile(const char* name, size_t maxBytes, std::vector<uint8_t>* out, bool cutAtMax)
 {
     out->clear();
-    FILE* f = sys::OpenFile(name, "rb");
+    FILE* f = OpenDataFile(name);
     if (!f) return FileRead::Missing;
     FileRead result = FileRead::Ok;
     uint8_t chunk[65536];

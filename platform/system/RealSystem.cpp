@@ -257,11 +257,29 @@ std::string ResolvePath(const char* name)
     return out;
 }
 
-FILE* OpenFile(const char* name, const char* mode)
+FILE* OpenFile(const char* name, const char* mode, bool* notRegular)
 {
+    if (notRegular) *notRegular = false;
     if (!name || !mode)
         return nullptr;
-    return fopen(ResolvePath(name).c_str(), mode);
+    if (mode[0] != 'r' || std::strchr(mode, '+'))
+        return fopen(ResolvePath(name).c_str(), mode);
+    // A FIFO with no writer would block open() for ever; O_NONBLOCK returns at once.
+    int fd = open(ResolvePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (notRegular) *notRegular = true;
+        close(fd);
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, mode);
+    if (!f)
+        close(fd);
+    return f;
 }
 
 bool FileExists(const char* name)

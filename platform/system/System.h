@@ -34,7 +34,9 @@ System* RealSystem();                                                  // proces
 // component that does not exist as spelled is matched case-insensitively in its folder.
 // Components that match nothing are kept as given, so a missing name stays missing.
 std::string ResolvePath(const char* name);
-FILE*       OpenFile(const char* name, const char* mode);              // fopen of ResolvePath(name)
+// fopen of ResolvePath(name). A read ("r" without "+") opens without blocking and takes only a
+// regular file: a pipe, device or folder gives null and sets *notRegular when it is asked for.
+FILE*       OpenFile(const char* name, const char* mode, bool* notRegular = nullptr);
 bool        FileExists(const char* name);                              // resolved name opens for reading
 // WriteFileReplacing (platform/system/AtomicFile.h) of the resolved name. False on any failure.
 bool        WriteFileAtomic(const char* name, const void* data, size_t size);

@@ -298,7 +298,10 @@ TEST_F(LevelLoad, AStageChangeOnlyStartsPlacementsEvenWhenNoModelHasATexture)
     EXPECT_EQ(NewRows(), (Rows{"Vytvarim buffery pro modely...", "Vytvarim Vertex Buffer pro objekty.",
                                "Vytvarim Index Buffer pro objekty", "Nahravam modely...",
                                "Nahravam udaje o modelech v levelu..", "Existuje textovy soubor - nahravam z nej",
-                               "Objekt 0: 9:", N4 + "key: 10, 0, 10", "Loadmodels ok."}));
+                               "Objekt 0: 9:",
+                               "Warning: Model 9 nema texturu object9.jpg, .bmp ani .tga (chybi nebo je prazdna), model "
+                               "nenahravam.",
+                               N4 + "key: 10, 0, 10", "Loadmodels ok."}));
     ASSERT_EQ(game->objects.objectCount, 1);
     ObjectInstance& o = game->objects.objects[0];
     EXPECT_FALSE(ModelLoaded(game->objects.models[9]));

@@ -80,7 +80,11 @@ TEST_F(LoadGame, PhasesAreReadWhileTheEntryLastsAndAtMostTen)
         // A dropped partial phase is still announced, as its allocation is tried.
         const int tried = c.want + (c.extra ? 1 : 0);
         Rows rows = NewRows();
-        const Rows geometry = GeometryRows(c.model, 3, 3, tried);
+        Rows geometry = GeometryRows(c.model, 3, 3, tried);
+        if (c.extra)
+            geometry.insert(geometry.end() - 1, "Warning: Soubor object" + std::to_string(c.model) + ".mdl: faze " +
+                                                    std::to_string(c.want) + " je zkracena (" + std::to_string(c.extra) +
+                                                    " z 60 bajtu), vynechavam ji.");
         ASSERT_GE(rows.size(), 3 + geometry.size());
         EXPECT_EQ(Rows(rows.begin() + 3, rows.begin() + 3 + long(geometry.size())), geometry) << c.model;
     }
@@ -196,8 +200,9 @@ TEST_F(LoadGame, BadGeometryIsRefusedAndTheSlotStaysUnloaded)
     game->LoadModel(-1);
     EXPECT_EQ(Complaints(), (Rows{"Error: Model c. 30 neexistuje (jen 0 az 29).", "Error: Model c. -1 neexistuje (jen 0 az 29)."}));
     Mark();
-    game->LoadModel(12);                             // no texture of any kind: skipped without a word
-    EXPECT_EQ(NewRows(), Rows{});
+    game->LoadModel(12);                             // no texture of any kind: skipped with a word
+    EXPECT_EQ(NewRows(), Rows{"Warning: Model 12 nema texturu object12.jpg, .bmp ani .tga (chybi nebo je prazdna), "
+                              "model nenahravam."});
 }
 
 TEST_F(LoadGame, TheObjectBuffersAreMadeOnce)

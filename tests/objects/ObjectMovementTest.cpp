@@ -228,6 +228,7 @@ TEST_F(ObjectMovement, ACorpseWhoseLastActionTurnsStopsTurning)
     EXPECT_TRUE(RowsSince(mark).empty());
 }
 
+// The loaders keep such turns out; a script written into the slot by hand still quits, naming the object.
 TEST_F(ObjectMovement, ATurnPastTenThousandRadiansQuits)
 {
     Start(1);
@@ -235,7 +236,9 @@ TEST_F(ObjectMovement, ATurnPastTenThousandRadiansQuits)
     size_t mark = Mark();
     Place(0, 1, 0, 0, 0);
     EXPECT_TRUE(game->quit);
-    EXPECT_EQ(RowsSince(mark), (std::vector<std::string>{"Error: Moc velka rotace"}));
+    EXPECT_EQ(RowsSince(mark), (std::vector<std::string>{
+                                   "Error: Moc velka rotace",
+                                   "Error: &nbsp;&nbsp;&nbsp;&nbsp;Objekt 0, model 1, event 0, akce 0: otoceni -34906.6, smer 0."}));
 }
 
 TEST_F(ObjectMovement, BlendingMorphsFromThePreviousStep)

@@ -314,12 +314,31 @@ TEST_F(Placement, TheTableOfPlacements)
     EXPECT_EQ(S().placements[0].z, 200);
     EXPECT_EQ(S().placements[1].effect, 5);          // the block's closing word may be "efekt"
     EXPECT_EQ(game->effects.usedEmitters, 1);        // only the second is in stage 1
-    TearDown();
+}
 
-    // A key height at the bottom of the range stays there instead of wrapping round.
-    Level("objekt 3 key 0 -2147483648 0 key 0 -2147483644 0 end endoffile", 1);
-    EXPECT_EQ(S().objects[0].keyY[0], INT32_MIN);
-    EXPECT_EQ(S().objects[0].keyY[1], INT32_MIN);
+// Keys beyond a million units of the origin are left out with a row; the height counts as stored.
+TEST_F(Placement, KeysOutOfReachAreLeftOut)
+{
+    struct Case { const char* key; int32_t storedY; const char* row; };
+    const Case cases[] = {
+        {"1000000 1000004 -1000000", 1000000, nullptr},
+        {"0 -999996 0", -1000000, nullptr},
+        {"0 -999997 0", 0, "Warning: Objekt 0: key 0, -999997, 0 je mimo svet (+-1000000), key vynechavam."},
+        {"2147483647 4 300", 0, "Warning: Objekt 0: key 2147483647, 4, 300 je mimo svet (+-1000000), key vynechavam."},
+        {"99999999999 4 0", 0, "Warning: Objekt 0: key 2147483647, 4, 0 je mimo svet (+-1000000), key vynechavam."},
+        {"5 -2147483648 5", 0, "Warning: Objekt 0: key 5, -2147483648, 5 je mimo svet (+-1000000), key vynechavam."},
+        {"-1000001 4 0", 0, "Warning: Objekt 0: key -1000001, 4, 0 je mimo svet (+-1000000), key vynechavam."},
+    };
+    for (const Case& c : cases) {
+        Level(std::string("objekt 3 key ") + c.key + " key 7 11 7 end endoffile", 1);
+        ASSERT_EQ(S().objectCount, 1) << c.key;
+        const ObjectInstance& o = S().objects[0];
+        EXPECT_EQ(Complaints(), c.row ? Rows{c.row} : Rows{}) << c.key;
+        EXPECT_EQ(o.keyCount, c.row ? 1 : 2) << c.key;
+        EXPECT_EQ(o.keyY[0], c.row ? 7 : c.storedY) << c.key;
+        EXPECT_FALSE(game->quit);
+        TearDown();
+    }
 }
 
 TEST_F(Placement, WhatTheFormatWriterPlacesIsWhatLoads)
