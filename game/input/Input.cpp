@@ -132,6 +132,12 @@ bool Input::KeyPressed(int key) const
     return (keys[k] & 0x80) && !(lastKeys[k] & 0x80);
 }
 
+bool Input::KeyReleased(int key) const
+{
+    uint8_t k = static_cast<uint8_t>(key);
+    return !(keys[k] & 0x80) && (lastKeys[k] & 0x80);
+}
+
 bool Input::KeyDown(int key) const { return (keys[static_cast<uint8_t>(key)] & 0x80) != 0; }
 
 bool Input::MousePressed(int button) const

@@ -17,6 +17,7 @@ public:
 
     bool KeyPressed(int key) const;                  // down now, up at the last poll
     bool KeyDown(int key) const;                     // down now
+    bool KeyReleased(int key) const;                 // up now, down at the last poll
     bool MousePressed(int button) const;             // down now, up at the last poll
     bool MouseDown(int button) const;                // down now
     bool MouseReleased(int button) const;            // up now, down at the last poll

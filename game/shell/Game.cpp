@@ -27,6 +27,7 @@ Game::Game(const Platform& machine) : platform(machine)
         LogWarning("Soubor setup.dat se nepodarilo nacist ani po %d spustenich setupu, pouzivam vychozi nastaveni.",
                    setupRuns);
     LogSettingsSummary(gSettings);
+    LoadTorvConfig(TorvConfigFileName, &config);
 
     pointerX = gSettings.width / 2;
     pointerY = gSettings.height / 2;

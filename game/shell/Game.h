@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "game/audio/Audio.h"
+#include "game/config/TorvConfig.h"
 #include "game/core/Base.h"
 #include "game/core/Timing.h"
 #include "game/device/DeviceResources.h"
@@ -102,8 +103,17 @@ public:
     uint8_t consoleIndex = 0;                        // the line the next message overwrites
     bool    consoleOpen = false;
     char    consoleInput[ConsoleLineBytes] = {};
+    static constexpr int ConsoleHistoryLines = 32;
+    char    consoleHistory[ConsoleHistoryLines][ConsoleLineBytes] = {};   // lines entered, for the run
+    uint8_t historyCount = 0;                        // lines kept, up to 32
+    uint8_t historyNext = 0;                         // the slot the next entered line takes
+    int8_t  historyBrowse = -1;                      // how many lines back Up has walked; -1: the line typed
+    char    consoleDraft[ConsoleLineBytes] = {};     // the line typed before Up walked back
 
-    void Console();                                  // one pass of typing; Enter runs the line and clears it
+    void Console();                                  // one pass of typing; Up/Down history, Tab completion;
+                                                     // Enter runs the line and clears it
+    void RecallHistory(int step);                    // Up +1, Down -1
+    void CompleteCommand();                          // a unique prefix completes; several are listed
     void ConsoleCommand(const char* line);           // the echo, an empty line, then the command and its reply
     void DrawConsole();                              // the ring, oldest first, the prompt and the input line
     void SetScreenSize(int32_t width, int32_t height);  // window, presentation, device reset, panels laid out
@@ -133,7 +143,8 @@ public:
     DeviceResources*   resourceHolders[static_cast<int>(ResourceSlot::Count)] = {};  // default-pool buffers
 
     // ==== input ===============================================================================
-    Input* input = nullptr;                          // owned; created by Init
+    Input*     input = nullptr;                      // owned; created by Init
+    TorvConfig config;                               // torv.cfg: screen extras, bindings, mouse
 
     // ==== world (level map, BSP tree, PVS, scene, lights) =====================================
     int32_t level = 1;                               // current level, 1..7

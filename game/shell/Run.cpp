@@ -107,12 +107,13 @@ void Game::RunPass()
     if (MusicOn() && audio.music && !audio.music->IsMusicPlaying()) audio.music->PlayMusic();
     for (int i = 0; i < 3; ++i) previousPosition[i] = position[i];
 
-    if (input && input->KeyPressed(input::Key::Grave)) consoleOpen = !consoleOpen;
+    if (input && ActionPressed(*input, config.bindings, Action::Console, consoleOpen)) consoleOpen = !consoleOpen;
     if (consoleOpen) Console();
 
     if (ModeBase(mode) == 0 && input) {
-        yaw += input->mouseX * 0.002;
-        pitch -= input->mouseY * 0.002;
+        const double turn = 0.002 * config.sensitivity;
+        yaw += input->mouseX * turn;
+        pitch -= input->mouseY * (config.invertmouse ? -turn : turn);
         RunSubSteps(frameClock.frameTime, [this](int32_t step) { UpdatePlayer(step); });
     }
 
@@ -170,11 +171,11 @@ void Game::EveryModeKeys()
         break;
     }
     if (!consoleOpen) {
-        if (input->KeyPressed(input::Key::M)) StartLevelMusic(audio, false, level);
+        if (ActionPressed(*input, config.bindings, Action::Music, false)) StartLevelMusic(audio, false, level);
         WeaponKeys();
     }
     // The device keeps the next picture for it; the file is written once that one is presented.
-    if (input->KeyPressed(input::Key::F12) && device) {
+    if (ActionPressed(*input, config.bindings, Action::Screenshot, consoleOpen) && device) {
         screenshotWanted = true;
         device->KeepNextFrontBuffer();
     }

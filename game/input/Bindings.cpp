@@ -1,0 +1,186 @@
+#include "game/input/Bindings.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "game/input/Input.h"
+
+namespace {
+
+namespace Key = input::Key;
+
+constexpr const char* ActionNames[BoundActions] = {
+    "forward", "back", "left", "right", "jump", "fire",
+    "weapon1", "weapon2", "weapon3", "weapon4", "weapon5",
+    "music", "screenshot", "console", "menu",
+};
+
+struct NamedInput {
+    const char* name;
+    InputCode   code;
+};
+
+constexpr NamedInput InputNames[] = {
+    {"a", Key::A}, {"b", Key::B}, {"c", Key::C}, {"d", Key::D}, {"e", Key::E}, {"f", Key::F}, {"g", Key::G},
+    {"h", Key::H}, {"i", Key::I}, {"j", Key::J}, {"k", Key::K}, {"l", Key::L}, {"m", Key::M}, {"n", Key::N},
+    {"o", Key::O}, {"p", Key::P}, {"q", Key::Q}, {"r", Key::R}, {"s", Key::S}, {"t", Key::T}, {"u", Key::U},
+    {"v", Key::V}, {"w", Key::W}, {"x", Key::X}, {"y", Key::Y}, {"z", Key::Z},
+    {"0", Key::D0}, {"1", Key::D1}, {"2", Key::D2}, {"3", Key::D3}, {"4", Key::D4},
+    {"5", Key::D5}, {"6", Key::D6}, {"7", Key::D7}, {"8", Key::D8}, {"9", Key::D9},
+    {"f1", Key::F1}, {"f2", Key::F2}, {"f3", Key::F3}, {"f4", Key::F4}, {"f5", Key::F5}, {"f6", Key::F6},
+    {"f7", Key::F7}, {"f8", Key::F8}, {"f9", Key::F9}, {"f10", Key::F10}, {"f11", Key::F11}, {"f12", Key::F12},
+    {"up", Key::Up}, {"down", Key::Down}, {"left", Key::Left}, {"right", Key::Right},
+    {"space", Key::Space}, {"enter", Key::Return}, {"escape", Key::Escape}, {"tab", Key::Tab},
+    {"backspace", Key::Back}, {"grave", Key::Grave}, {"minus", Key::Minus}, {"equals", Key::Equals},
+    {"lbracket", Key::LBracket}, {"rbracket", Key::RBracket}, {"semicolon", Key::Semicolon},
+    {"apostrophe", Key::Apostrophe}, {"backslash", Key::Backslash}, {"comma", Key::Comma},
+    {"period", Key::Period}, {"slash", Key::Slash},
+    {"lshift", Key::LShift}, {"rshift", Key::RShift}, {"lctrl", Key::LControl}, {"rctrl", Key::RControl},
+    {"lalt", Key::LMenu}, {"ralt", Key::RMenu}, {"capslock", Key::Capital},
+    {"insert", Key::Insert}, {"delete", Key::Delete}, {"home", Key::Home}, {"end", Key::End},
+    {"pageup", Key::Prior}, {"pagedown", Key::Next},
+    {"kp0", Key::Numpad0}, {"kp1", Key::Numpad1}, {"kp2", Key::Numpad2}, {"kp3", Key::Numpad3},
+    {"kp4", Key::Numpad4}, {"kp5", Key::Numpad5}, {"kp6", Key::Numpad6}, {"kp7", Key::Numpad7},
+    {"kp8", Key::Numpad8}, {"kp9", Key::Numpad9}, {"kpenter", Key::NumpadEnter}, {"kpplus", Key::Add},
+    {"kpminus", Key::Subtract}, {"kpmultiply", Key::Multiply}, {"kpdivide", Key::Divide}, {"kpperiod", Key::Decimal},
+    {"mouse1", MouseInput + 0}, {"mouse2", MouseInput + 1}, {"mouse3", MouseInput + 2}, {"mouse4", MouseInput + 3},
+};
+
+struct DefaultBinding {
+    Action    action;
+    InputCode codes[Bindings::PerAction];
+};
+
+constexpr DefaultBinding DefaultKeys[] = {
+    {Action::Forward, {Key::Up, Key::W}},
+    {Action::Back, {Key::Down, Key::S}},
+    {Action::Left, {Key::Left, Key::A}},
+    {Action::Right, {Key::Right, Key::D}},
+    {Action::Jump, {Key::LShift, Key::RShift, Key::Space, MouseInput + 1}},
+    {Action::Fire, {MouseInput + 0}},
+    {Action::Weapon1, {Key::D1}}, {Action::Weapon2, {Key::D2}}, {Action::Weapon3, {Key::D3}},
+    {Action::Weapon4, {Key::D4}}, {Action::Weapon5, {Key::D5}},
+    {Action::Music, {Key::M}},
+    {Action::Screenshot, {Key::F12}},
+    {Action::Console, {Key::Grave}},
+    {Action::Menu, {Key::Escape}},
+};
+
+// The keys the console types while it is open.
+bool TypedByConsole(InputCode code)
+{
+    if (code >= MouseInput) return false;
+    return code == Key::Space || code == Key::Up || code == Key::Down || code == Key::Tab || (code >= Key::D1 && code <= Key::D0) || (code >= Key::Q && code <= Key::P) ||
+           (code >= Key::A && code <= Key::L) || (code >= Key::Z && code <= Key::M);
+}
+
+template <typename Test>
+bool AnyInput(const Bindings& b, Action a, bool typing, Test test)
+{
+    for (InputCode code : b.inputs[static_cast<int>(a)]) {
+        if (code == 0) continue;
+        if (typing && a != Action::Console && TypedByConsole(code)) continue;
+        if (test(code)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const char* ActionName(Action a)
+{
+    const int i = static_cast<int>(a);
+    return i >= 0 && i < BoundActions ? ActionNames[i] : "";
+}
+
+bool FindAction(const char* name, Action* out)
+{
+    for (int i = 0; i < BoundActions; ++i)
+        if (std::strcmp(name, ActionNames[i]) == 0) {
+            *out = static_cast<Action>(i);
+            return true;
+        }
+    return false;
+}
+
+const char* InputName(InputCode code)
+{
+    for (const NamedInput& n : InputNames)
+        if (n.code == code) return n.name;
+    return "";
+}
+
+bool FindInput(const char* name, InputCode* out)
+{
+    for (const NamedInput& n : InputNames)
+        if (strcasecmp(name, n.name) == 0) {
+            *out = n.code;
+            return true;
+        }
+    return false;
+}
+
+Bindings Bindings::Defaults()
+{
+    Bindings b;
+    for (const DefaultBinding& d : DefaultKeys)
+        for (int i = 0; i < PerAction; ++i) b.inputs[static_cast<int>(d.action)][i] = d.codes[i];
+    return b;
+}
+
+bool Bindings::Bind(InputCode code, Action a)
+{
+    const int i = static_cast<int>(a);
+    for (int other = 0; other < BoundActions; ++other)   // a key does one thing
+        if (other != i)
+            for (InputCode& c : inputs[other])
+                if (c == code) c = 0;
+    if (!replaced[i]) {
+        for (InputCode& c : inputs[i]) c = 0;
+        replaced[i] = true;
+    }
+    for (InputCode c : inputs[i])
+        if (c == code) return true;
+    for (InputCode& c : inputs[i])
+        if (c == 0) {
+            c = code;
+            return true;
+        }
+    return false;
+}
+
+void Bindings::Unbind(InputCode code)
+{
+    for (auto& action : inputs)
+        for (InputCode& c : action)
+            if (c == code) c = 0;
+}
+
+bool Bindings::Has(Action a, InputCode code) const
+{
+    for (InputCode c : inputs[static_cast<int>(a)])
+        if (c == code) return true;
+    return false;
+}
+
+bool ActionDown(const Input& in, const Bindings& b, Action a, bool typing)
+{
+    return AnyInput(b, a, typing, [&](InputCode c) {
+        return c >= MouseInput ? in.MouseDown(c - MouseInput) : in.KeyDown(c);
+    });
+}
+
+bool ActionPressed(const Input& in, const Bindings& b, Action a, bool typing)
+{
+    return AnyInput(b, a, typing, [&](InputCode c) {
+        return c >= MouseInput ? in.MousePressed(c - MouseInput) : in.KeyPressed(c);
+    });
+}
+
+bool ActionReleased(const Input& in, const Bindings& b, Action a, bool typing)
+{
+    const bool released = AnyInput(b, a, typing, [&](InputCode c) {
+        return c >= MouseInput ? in.MouseReleased(c - MouseInput) : in.KeyReleased(c);
+    });
+    return released && !ActionDown(in, b, a, typing);
+}
