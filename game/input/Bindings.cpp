@@ -70,7 +70,7 @@ constexpr DefaultBinding DefaultKeys[] = {
 bool TypedByConsole(InputCode code)
 {
     if (code >= MouseInput) return false;
-    return code == Key::Space || code == Key::Up || code == Key::Down || code == Key::Tab || (code >= Key::D1 && code <= Key::D0) || (code >= Key::Q && code <= Key::P) ||
+    return code == Key::Space || (code >= Key::D1 && code <= Key::D0) || (code >= Key::Q && code <= Key::P) ||
            (code >= Key::A && code <= Key::L) || (code >= Key::Z && code <= Key::M);
 }
 

@@ -40,7 +40,7 @@ struct Bindings {
 };
 
 // The state of an action on the last poll. With the console open (typing), the keys the console
-// takes (letters, digits, space, Up, Down, Tab) act for nothing but the console action.
+// types (letters, digits, space) act for nothing but the console action.
 bool ActionDown(const Input& in, const Bindings& b, Action a, bool typing);      // any input held
 bool ActionPressed(const Input& in, const Bindings& b, Action a, bool typing);   // any input went down
 bool ActionReleased(const Input& in, const Bindings& b, Action a, bool typing);  // one went up, none held
