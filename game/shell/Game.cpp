@@ -51,6 +51,8 @@ Game::~Game()
     delete device;
     device = nullptr;
     d3d = nullptr;                                   // the api belongs to the platform bundle
+    SetScreenPixels(0, 0);
+    SetRecordScreenSize(0, 0);
     LogInfo("Hotovo. Good bye!");
     if (platform.clock && TimeClock() == platform.clock) SetTimeClock(nullptr);   // the clock may go with us
 }
@@ -60,6 +62,7 @@ bool Game::Init(window::Window* gameWindow)
     window = gameWindow;
     LogInfo("Inicializace...");
     WireAudio(audio, platform, window);
+    ApplyScreenExtras();
     if (!InitDirect3D(window)) return false;
     if (SoundOn()) InitSound(audio);                 // the game goes on without sound
     input = new Input;
@@ -143,7 +146,8 @@ void Game::DrawLoadingScreen(int step, const char* caption)
     // A 2D screen like the menus and the shop before it: laid out over the whole screen, so the
     // picture does not jump between them. The play frames get the letterbox band back after it.
     device->SetViewport(FullScreenViewport());
-    if (gSettings.clear == 2) device->ClearTarget(gfx::Clear::Target, 0xFF000000u, 1.0f);
+    if (gSettings.clear == 2 || widescreen) device->ClearTarget(gfx::Clear::Target, 0xFF000000u, 1.0f);
+    if (widescreen) device->SetViewport(Viewport2D());
     device->BeginScene();
     if (menu.panels) {
         PanelEngine& pe = *menu.panels;
