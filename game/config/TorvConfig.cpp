@@ -94,12 +94,17 @@ bool TorvConfig::Parse(const std::string& text)
         std::string rest;
         for (size_t i = 1; i < w.size(); ++i) rest += (i > 1 ? " " : "") + w[i];
 
-        if (name == "bind") {
+        if (name == "bind" || name == "padbind") {
             InputCode code = 0;
             Action action = Action::Count;
             if (w.size() != 3) { bad(rest); continue; }
             if (!FindInput(w[1].c_str(), &code)) {
                 LogWarning("torv.cfg, radek %d: neznama klavesa \"%s\".", number, w[1].c_str());
+                clean = false;
+                continue;
+            }
+            if (name == "padbind" && code < PadInput) {
+                LogWarning("torv.cfg, radek %d: \"%s\" neni tlacitko gamepadu.", number, w[1].c_str());
                 clean = false;
                 continue;
             }
@@ -128,7 +133,7 @@ bool TorvConfig::Parse(const std::string& text)
         }
 
         const bool known = name == "resolution" || name == "widescreen" || name == "sensitivity" ||
-                           name == "invertmouse";
+                           name == "invertmouse" || name == "paddeadzone" || name == "padsensitivity";
         if (!known) {
             LogWarning("torv.cfg, radek %d: neznamy nazev \"%s\".", number, name.c_str());
             clean = false;
@@ -153,13 +158,19 @@ bool TorvConfig::Parse(const std::string& text)
             bool flag = false;
             if (!ParseFlag(v, &flag)) bad(v);
             else (name == "widescreen" ? widescreen : invertmouse) = flag;
+        } else if (name == "paddeadzone") {
+            double d = 0;
+            if (!ParseNumber(v, &d)) bad(v);
+            else if (d < 0 || d > MaxDeadZone) outOfRange(v);
+            else paddeadzone = d;
         } else {
             double d = 0;
             if (!ParseNumber(v, &d)) bad(v);
             else if (d < MinSensitivity || d > MaxSensitivity) outOfRange(v);
-            else sensitivity = d;
+            else (name == "sensitivity" ? sensitivity : padsensitivity) = d;
         }
     }
+    bindings.padDeadZone = static_cast<float>(paddeadzone);
     return clean;
 }
 

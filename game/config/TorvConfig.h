@@ -19,13 +19,16 @@ struct TorvConfig {
     int32_t    height      = 0;
     bool       widescreen  = false;                  // 3D view widened for the aspect, 2D kept 4:3
     double     sensitivity = 1.0;                    // mouse turn factor
-    bool       invertmouse = false;                  // mouse up looks down
+    bool       invertmouse = false;                  // mouse (and right stick) up looks down
+    double     paddeadzone = 0.25;                   // of the sticks, 0..0.9 of the way out
+    double     padsensitivity = 1.0;                 // right stick turn factor
     Bindings   bindings    = Bindings::Defaults();
 
     std::vector<std::string> lines;                  // the file as read, for writing it back
 
     static constexpr int32_t MinSide = 240, MaxSide = 16384;
     static constexpr double  MinSensitivity = 0.01, MaxSensitivity = 100.0;
+    static constexpr double  MaxDeadZone = 0.9;
 
     bool        Parse(const std::string& text);      // settings from text; a warning row per bad line; true: none bad
     void        Set(const char* name, const std::string& value);  // replaces the name's first line, or appends it

@@ -1,6 +1,7 @@
 #include "game/input/Bindings.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "game/input/Input.h"
@@ -44,6 +45,13 @@ constexpr NamedInput InputNames[] = {
     {"kp8", Key::Numpad8}, {"kp9", Key::Numpad9}, {"kpenter", Key::NumpadEnter}, {"kpplus", Key::Add},
     {"kpminus", Key::Subtract}, {"kpmultiply", Key::Multiply}, {"kpdivide", Key::Divide}, {"kpperiod", Key::Decimal},
     {"mouse1", MouseInput + 0}, {"mouse2", MouseInput + 1}, {"mouse3", MouseInput + 2}, {"mouse4", MouseInput + 3},
+    {"pad_a", PadInput + 0}, {"pad_b", PadInput + 1}, {"pad_x", PadInput + 2}, {"pad_y", PadInput + 3},
+    {"pad_back", PadInput + 4}, {"pad_guide", PadInput + 5}, {"pad_start", PadInput + 6},
+    {"pad_lstick", PadInput + 7}, {"pad_rstick", PadInput + 8}, {"pad_lb", PadInput + 9}, {"pad_rb", PadInput + 10},
+    {"pad_up", PadInput + 11}, {"pad_down", PadInput + 12}, {"pad_left", PadInput + 13}, {"pad_right", PadInput + 14},
+    {"pad_lt", PadLeftTrigger}, {"pad_rt", PadRightTrigger},
+    {"pad_stickup", PadStickUp}, {"pad_stickdown", PadStickDown}, {"pad_stickleft", PadStickLeft},
+    {"pad_stickright", PadStickRight},
 };
 
 struct DefaultBinding {
@@ -66,6 +74,19 @@ constexpr DefaultBinding DefaultKeys[] = {
     {Action::Menu, {Key::Escape}},
 };
 
+constexpr DefaultBinding DefaultPad[] = {
+    {Action::Forward, {PadStickUp, PadInput + 11}},
+    {Action::Back, {PadStickDown, PadInput + 12}},
+    {Action::Left, {PadStickLeft, PadInput + 13}},
+    {Action::Right, {PadStickRight, PadInput + 14}},
+    {Action::Jump, {PadInput + 0}},
+    {Action::Fire, {PadRightTrigger, PadLeftTrigger}},
+    {Action::Weapon1, {PadInput + 2}}, {Action::Weapon2, {PadInput + 3}}, {Action::Weapon3, {PadInput + 1}},
+    {Action::Weapon4, {PadInput + 9}}, {Action::Weapon5, {PadInput + 10}},
+    {Action::Music, {PadInput + 4}},
+    {Action::Menu, {PadInput + 6}},
+};
+
 // The keys the console types while it is open.
 bool TypedByConsole(InputCode code)
 {
@@ -82,7 +103,39 @@ bool AnyInput(const Bindings& b, Action a, bool typing, Test test)
         if (typing && a != Action::Console && TypedByConsole(code)) continue;
         if (test(code)) return true;
     }
+    for (InputCode code : b.pad[static_cast<int>(a)])
+        if (code != 0 && test(code)) return true;
     return false;
+}
+
+// A pad input held in a state: buttons, triggers past half way, stick directions past the dead zone.
+bool PadHeld(InputCode code, float deadZone, bool (*button)(const Input&, int), float (*axis)(const Input&, int),
+             const Input& in)
+{
+    namespace Pad = input::Pad;
+    const int i = code - PadInput;
+    if (i < Pad::Buttons) return button(in, i);
+    switch (code) {
+    case PadLeftTrigger:  return axis(in, Pad::LeftTrigger) > 0.5f;
+    case PadRightTrigger: return axis(in, Pad::RightTrigger) > 0.5f;
+    case PadStickUp:      return axis(in, Pad::LeftY) < -deadZone;
+    case PadStickDown:    return axis(in, Pad::LeftY) > deadZone;
+    case PadStickLeft:    return axis(in, Pad::LeftX) < -deadZone;
+    case PadStickRight:   return axis(in, Pad::LeftX) > deadZone;
+    default:              return false;
+    }
+}
+
+bool PadNow(const Input& in, InputCode code, float dz)
+{
+    return PadHeld(code, dz, [](const Input& p, int b) { return p.PadDown(b); },
+                   [](const Input& p, int a) { return p.PadAxis(a); }, in);
+}
+
+bool PadBefore(const Input& in, InputCode code, float dz)
+{
+    return PadHeld(code, dz, [](const Input& p, int b) { return p.LastPadDown(b); },
+                   [](const Input& p, int a) { return p.LastPadAxis(a); }, in);
 }
 
 } // namespace
@@ -125,23 +178,28 @@ Bindings Bindings::Defaults()
     Bindings b;
     for (const DefaultBinding& d : DefaultKeys)
         for (int i = 0; i < PerAction; ++i) b.inputs[static_cast<int>(d.action)][i] = d.codes[i];
+    for (const DefaultBinding& d : DefaultPad)
+        for (int i = 0; i < PerAction; ++i) b.pad[static_cast<int>(d.action)][i] = d.codes[i];
     return b;
 }
 
 bool Bindings::Bind(InputCode code, Action a)
 {
     const int i = static_cast<int>(a);
-    for (int other = 0; other < BoundActions; ++other)   // a key does one thing
+    const bool onPad = code >= PadInput;
+    auto& table = onPad ? pad : inputs;
+    bool& dropped = onPad ? padReplaced[i] : replaced[i];
+    for (int other = 0; other < BoundActions; ++other)   // an input does one thing
         if (other != i)
-            for (InputCode& c : inputs[other])
+            for (InputCode& c : table[other])
                 if (c == code) c = 0;
-    if (!replaced[i]) {
-        for (InputCode& c : inputs[i]) c = 0;
-        replaced[i] = true;
+    if (!dropped) {
+        for (InputCode& c : table[i]) c = 0;
+        dropped = true;
     }
-    for (InputCode c : inputs[i])
+    for (InputCode c : table[i])
         if (c == code) return true;
-    for (InputCode& c : inputs[i])
+    for (InputCode& c : table[i])
         if (c == 0) {
             c = code;
             return true;
@@ -151,14 +209,14 @@ bool Bindings::Bind(InputCode code, Action a)
 
 void Bindings::Unbind(InputCode code)
 {
-    for (auto& action : inputs)
+    for (auto& action : code >= PadInput ? pad : inputs)
         for (InputCode& c : action)
             if (c == code) c = 0;
 }
 
 bool Bindings::Has(Action a, InputCode code) const
 {
-    for (InputCode c : inputs[static_cast<int>(a)])
+    for (InputCode c : (code >= PadInput ? pad : inputs)[static_cast<int>(a)])
         if (c == code) return true;
     return false;
 }
@@ -166,6 +224,7 @@ bool Bindings::Has(Action a, InputCode code) const
 bool ActionDown(const Input& in, const Bindings& b, Action a, bool typing)
 {
     return AnyInput(b, a, typing, [&](InputCode c) {
+        if (c >= PadInput) return PadNow(in, c, b.padDeadZone);
         return c >= MouseInput ? in.MouseDown(c - MouseInput) : in.KeyDown(c);
     });
 }
@@ -173,6 +232,7 @@ bool ActionDown(const Input& in, const Bindings& b, Action a, bool typing)
 bool ActionPressed(const Input& in, const Bindings& b, Action a, bool typing)
 {
     return AnyInput(b, a, typing, [&](InputCode c) {
+        if (c >= PadInput) return PadNow(in, c, b.padDeadZone) && !PadBefore(in, c, b.padDeadZone);
         return c >= MouseInput ? in.MousePressed(c - MouseInput) : in.KeyPressed(c);
     });
 }
@@ -180,7 +240,16 @@ bool ActionPressed(const Input& in, const Bindings& b, Action a, bool typing)
 bool ActionReleased(const Input& in, const Bindings& b, Action a, bool typing)
 {
     const bool released = AnyInput(b, a, typing, [&](InputCode c) {
+        if (c >= PadInput) return !PadNow(in, c, b.padDeadZone) && PadBefore(in, c, b.padDeadZone);
         return c >= MouseInput ? in.MouseReleased(c - MouseInput) : in.KeyReleased(c);
     });
     return released && !ActionDown(in, b, a, typing);
+}
+
+float PadLook(float axis, float deadZone)
+{
+    const float a = std::fabs(axis);
+    if (a <= deadZone || deadZone >= 1.0f) return 0.0f;
+    const float t = (a - deadZone) / (1.0f - deadZone);
+    return std::copysign(t > 1.0f ? 1.0f : t * t, axis);
 }

@@ -67,6 +67,8 @@ bool Game::Init(window::Window* gameWindow)
     if (SoundOn()) InitSound(audio);                 // the game goes on without sound
     input = new Input;
     if (!input->Init(platform.input, window)) return false;
+    input->SetGamepad(platform.gamepad);
+    input->padDeadZone = static_cast<float>(config.paddeadzone);
     MenuInit();
     return true;
 }

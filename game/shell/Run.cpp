@@ -15,6 +15,7 @@ namespace {
 
 constexpr int      FadeMs         = 500;
 constexpr int      StageChangeMs  = 250;
+constexpr double   PadTurnRate    = 2.5;           // rad/s, the right stick all the way out
 constexpr uint32_t ClockWrapMs    = 3600000;        // an hour: the clock goes on from a minute
 constexpr uint32_t ClockWrapToMs  = 60000;
 
@@ -83,6 +84,7 @@ void Game::RunPass()
 
     UpdateStatistics();
 
+    if (input) input->padPointer = ModeBase(mode) != 0 && ModeBase(mode) != 9;   // the pad works the menus
     if (input && !input->Poll()) {
         LogWarning("Chyba pri cteni z klavesnice/mysky!");
         platform.clock->Sleep(500);
@@ -114,6 +116,12 @@ void Game::RunPass()
         const double turn = 0.002 * config.sensitivity;
         yaw += input->mouseX * turn;
         pitch -= input->mouseY * (config.invertmouse ? -turn : turn);
+        if (input->PadConnected()) {
+            const float dz = static_cast<float>(config.paddeadzone);
+            const double padTurn = PadTurnRate * config.padsensitivity * frameClock.frameTime / 1000.0;
+            yaw += PadLook(input->PadAxis(input::Pad::RightX), dz) * padTurn;
+            pitch -= PadLook(input->PadAxis(input::Pad::RightY), dz) * (config.invertmouse ? -padTurn : padTurn);
+        }
         RunSubSteps(frameClock.frameTime, [this](int32_t step) { UpdatePlayer(step); });
     }
 
