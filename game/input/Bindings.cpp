@@ -66,11 +66,12 @@ bool PadBefore(const Input& in, InputCode code, float dz)
 Bindings Bindings::Defaults()
 {
     Bindings b;
-    for (int a = 0; a < BoundActions; ++a)
-        for (int i = 0; i < PerAction; ++i) {
-            b.inputs[a][i] = DefaultKeys(static_cast<Action>(a))[i];
-            b.pad[a][i] = DefaultPad(static_cast<Action>(a))[i];
-        }
+    for (int a = 0; a < BoundActions; ++a) {
+        const InputCode* keys = DefaultKeys(static_cast<Action>(a));
+        const InputCode* pad = DefaultPad(static_cast<Action>(a));
+        for (int i = 0; i < PerAction && keys[i]; ++i) b.inputs[a][i] = keys[i];
+        for (int i = 0; i < PerAction && pad[i]; ++i) b.pad[a][i] = pad[i];
+    }
     return b;
 }
 
