@@ -19,13 +19,6 @@ using consoletest::ConsoleRig;
 using consoletest::ConsoleSettings;
 namespace Pad = input::Pad;
 
-// SDL keeps its bus connection until SDL_Quit, which nothing of ours calls while it runs.
-class SdlQuit : public ::testing::Environment {
-public:
-    void TearDown() override { SDL_Quit(); }
-};
-const auto* const sdlQuit = ::testing::AddGlobalTestEnvironment(new SdlQuit);
-
 class VirtualPad {
 public:
     VirtualPad() { Plug(); }

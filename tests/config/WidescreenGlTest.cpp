@@ -4,8 +4,6 @@
 // The pictures are kept as PNG files beside the test.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,13 +18,6 @@ namespace {
 
 using consoletest::ConsoleRig;
 using consoletest::ConsoleSettings;
-
-// SDL keeps its bus connection until SDL_Quit, which nothing of ours calls while it runs.
-class SdlQuit : public ::testing::Environment {
-public:
-    void TearDown() override { SDL_Quit(); }
-};
-const auto* const sdlQuit = ::testing::AddGlobalTestEnvironment(new SdlQuit);
 
 struct Shot {
     uint32_t  w = 0, h = 0;
