@@ -1,6 +1,7 @@
 // torv: the real machine wired into the platform bundle, then the game.
 #include "game/shell/WinMain.h"
 #include "platform/gfx/gl/GlApi.h"
+#include "platform/input/Gamepad.h"
 #include "platform/input/SdlInput.h"
 #include "platform/music/FfmpegMusic.h"
 #include "platform/sound/MixerSound.h"
@@ -17,6 +18,7 @@ int main()
     // The game reads its picture back only for F12, which asks the device for it beforehand.
     platform.graphics = gfx::CreateGlApi({.keepEveryPicture = false});   // null without a display: the game logs it and ends
     platform.input = input::CreateSdlInput(window);
+    platform.gamepad = input::CreateSdlGamepad();      // null without SDL's controllers: no pad
     platform.sound = sound::CreateMixerApi();
     platform.music = music::CreateFfmpegApi();
 
@@ -24,6 +26,7 @@ int main()
 
     delete platform.music;
     delete platform.sound;
+    delete platform.gamepad;
     delete platform.input;
     delete platform.graphics;
     delete window;

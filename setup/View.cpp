@@ -1,5 +1,6 @@
 #include "setup/View.h"
 
+#include "setup/Controls.h"
 #include "setup/Picture.h"
 
 #include <FL/Fl.H>
@@ -8,12 +9,14 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Slider.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace setup {
@@ -84,6 +87,86 @@ public:
     }
 };
 
+// The controls page: torv.cfg's screen switches, the mouse and the keys of every action. OK
+// writes torv.cfg; setup.dat is the main form's.
+class ControlsWindow {
+public:
+    ControlsWindow()
+    {
+        page_.LoadFile(kControlsFile);
+        window_ = new Fl_Double_Window(330, 500, "Ovládání");
+        window_->xclass("torv-setup");
+        native_ = new Fl_Check_Button(10, 8, 310, 22, "Nativní rozlišení (celá plocha)");
+        wide_ = new Fl_Check_Button(10, 30, 310, 22, "Širokoúhlý obraz");
+        sensitivityLabel_ = new Fl_Box(10, 56, 150, 20);
+        sensitivityLabel_->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+        sensitivity_ = new TrackBar(160, 54, 160, 30);
+        sensitivity_->bounds(1, 50);
+        sensitivity_->step(1);
+        sensitivity_->slider_size(0.12f);
+        sensitivity_->callback(OnSensitivity, this);
+        invert_ = new Fl_Check_Button(10, 86, 310, 22, "Obrátit myš");
+        for (int a = 0; a < BoundActions; ++a) {
+            auto* caption = new Fl_Box(10, 116 + 22 * a, 120, 20, kActionCaptions[a]);
+            caption->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+            keys_[a] = new Fl_Input(135, 116 + 22 * a, 185, 20);
+            keys_[a]->textsize(kFontSize);
+        }
+        auto* ok = new Fl_Button(10, 456, 150, 25, "OK");
+        ok->callback(OnOk, this);
+        auto* cancel = new Fl_Button(170, 456, 150, 25, "Zrušit");
+        cancel->callback([](Fl_Widget*, void* w) { static_cast<Fl_Window*>(w)->hide(); }, window_);
+        window_->end();
+        for (Fl_Widget* w : {static_cast<Fl_Widget*>(native_), static_cast<Fl_Widget*>(wide_),
+                             static_cast<Fl_Widget*>(invert_)})
+            w->labelsize(kFontSize);
+        native_->value(page_.native);
+        wide_->value(page_.widescreen);
+        invert_->value(page_.invertmouse);
+        sensitivity_->value(page_.sensitivity);
+        for (int a = 0; a < BoundActions; ++a) keys_[a]->value(page_.keys[a].c_str());
+        ShowSensitivity();
+    }
+    ~ControlsWindow() { delete window_; }
+    void Show() { window_->show(); }
+
+private:
+    static void OnSensitivity(Fl_Widget*, void* self) { static_cast<ControlsWindow*>(self)->ShowSensitivity(); }
+    static void OnOk(Fl_Widget*, void* self) { static_cast<ControlsWindow*>(self)->Ok(); }
+    void ShowSensitivity()
+    {
+        const int v = static_cast<int>(std::lround(sensitivity_->value()));
+        std::snprintf(sensitivityText_, sizeof sensitivityText_, "Citlivost myši: %d.%d", v / 10, v % 10);
+        sensitivityLabel_->label(sensitivityText_);
+        window_->redraw();
+    }
+    void Ok()
+    {
+        page_.native = native_->value() != 0;
+        page_.widescreen = wide_->value() != 0;
+        page_.invertmouse = invert_->value() != 0;
+        page_.sensitivity = static_cast<int>(std::lround(sensitivity_->value()));
+        for (int a = 0; a < BoundActions; ++a) page_.keys[a] = keys_[a]->value();
+        std::string error;
+        if (!page_.Save(kControlsFile, &error)) {
+            fl_alert("%s", error.c_str());
+            return;
+        }
+        page_.LoadFile(kControlsFile);
+        window_->hide();
+    }
+
+    ControlsPage       page_;
+    Fl_Double_Window*  window_ = nullptr;
+    Fl_Check_Button*   native_ = nullptr;
+    Fl_Check_Button*   wide_ = nullptr;
+    Fl_Check_Button*   invert_ = nullptr;
+    Fl_Slider*         sensitivity_ = nullptr;
+    Fl_Box*            sensitivityLabel_ = nullptr;
+    char               sensitivityText_[32] = {};
+    Fl_Input*          keys_[BoundActions] = {};
+};
+
 class View {
 public:
     explicit View(TForm1& form) : form_(form) {}
@@ -103,6 +186,7 @@ private:
     Fl_Widget* widgets_[ControlCount] = {};
     const char* shownCaption_[ControlCount] = {};
     Binding bindings_[ControlCount];
+    ControlsWindow* controls_ = nullptr;             // made when first opened
 };
 
 void View::Build()
@@ -163,6 +247,14 @@ void View::Build()
         w->callback(OnWidget, &bindings_[i]);
         widgets_[i] = w;
     }
+    // In the expert settings' free middle, on the enlarged form only.
+    auto* controls = new Fl_Button(128, 444, 112, 23, "Ovládání...");
+    controls->labelsize(kFontSize);
+    controls->callback([](Fl_Widget*, void* self) {
+        View* v = static_cast<View*>(self);
+        if (!v->controls_) v->controls_ = new ControlsWindow;
+        v->controls_->Show();
+    }, this);
     window_->end();
     window_->resizable(nullptr);
     Sync();
@@ -243,6 +335,7 @@ int View::Run()
     Build();
     window_->show();
     Fl::run();
+    delete controls_;
     delete window_;
     return form_.Closed() ? 0 : 1;
 }

@@ -98,7 +98,23 @@ bool LoadSettingsAtStart(sys::System* system, Settings* out, int* setupRuns)
 
 namespace {
 int layoutDepth = 0;                                 // open LayoutScreen640 scopes that swapped
+int32_t pixelsWidth = 0, pixelsHeight = 0;           // SetScreenPixels
+int32_t recordWidth = 0, recordHeight = 0;           // SetRecordScreenSize
 }
+
+void SetScreenPixels(int32_t width, int32_t height)
+{
+    pixelsWidth = width;
+    pixelsHeight = height;
+}
+
+void SetRecordScreenSize(int32_t width, int32_t height)
+{
+    recordWidth = width;
+    recordHeight = height;
+}
+
+bool ScreenPixelsSet() { return pixelsWidth > 0 && pixelsHeight > 0; }
 
 LayoutScreen640::LayoutScreen640() : swapped(false)
 {
@@ -126,8 +142,17 @@ bool SettingsScreenIs320()
     return layoutDepth > 0 || (gSettings.width == 320 && gSettings.height == 240);
 }
 
-int32_t StoredScreenWidth() { return layoutDepth > 0 && gSettings.width == 640 ? 320 : gSettings.width; }
-int32_t StoredScreenHeight() { return layoutDepth > 0 && gSettings.height == 480 ? 240 : gSettings.height; }
+int32_t StoredScreenWidth()
+{
+    if (ScreenPixelsSet()) return pixelsWidth;
+    return layoutDepth > 0 && gSettings.width == 640 ? 320 : gSettings.width;
+}
+
+int32_t StoredScreenHeight()
+{
+    if (ScreenPixelsSet()) return pixelsHeight;
+    return layoutDepth > 0 && gSettings.height == 480 ? 240 : gSettings.height;
+}
 
 void ForceDebugFields(Settings* s)
 {
@@ -160,6 +185,10 @@ bool SaveSettings(const Settings& s)
     if (layoutDepth > 0 && stored.width == 640 && stored.height == 480) {
         stored.width = 320;
         stored.height = 240;
+    }
+    if (recordWidth > 0 && recordHeight > 0) {
+        stored.width = recordWidth;
+        stored.height = recordHeight;
     }
     unsigned char bytes[SettingsFileSize] = {};
     std::memcpy(bytes, &stored, sizeof(Settings));

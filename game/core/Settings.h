@@ -100,6 +100,13 @@ bool    SettingsScreenIs320();                       // the stored setting is 32
 int32_t StoredScreenWidth();                         // the back buffer's size: 320 x 240 inside a layout scope too
 int32_t StoredScreenHeight();
 
+// torv.cfg's screen: the back buffer's own size while gSettings holds a layout size apart from it
+// (widescreen), and the record's size that setup.dat keeps while the game runs at another one.
+// 0 x 0: none, as in the original.
+void    SetScreenPixels(int32_t width, int32_t height);   // StoredScreenWidth/Height answer this size
+void    SetRecordScreenSize(int32_t width, int32_t height);  // SaveSettings stores this size
+bool    ScreenPixelsSet();
+
 void ForceDebugFields(Settings* s);                  // bird, fly, cheats, wireframe off; mesh, updatevb on
 void LogSettingsSummary(const Settings& s);          // the seven LogInfo lines
 bool SaveSettings(const Settings& s);                // setup.dat = record + 4 zero bytes, atomically;

@@ -125,8 +125,10 @@ gfx::Format Game::FindModeFormat(int bits)
     for (uint32_t i = 0; i < d3d->GetAdapterModeCount(0); ++i) {
         gfx::DisplayMode m{};
         if (gfx::Failed(d3d->EnumAdapterModes(0, i, &m))) continue;
-        if (static_cast<int64_t>(m.width) != StoredScreenWidth() || static_cast<int64_t>(m.height) != StoredScreenHeight())
-            continue;
+        // A size of torv.cfg is scaled into the desktop mode like the four: any mode's format does.
+        const bool sized = static_cast<int64_t>(m.width) == StoredScreenWidth() &&
+                           static_cast<int64_t>(m.height) == StoredScreenHeight();
+        if (!sized && !(ScreenPixelsSet() || config.resolution != ScreenSize::Stored)) continue;
         if (bits == 32 && (m.format == gfx::Format::R8G8B8 || m.format == gfx::Format::X8R8G8B8)) return m.format;
         if (bits == 16 && (m.format == gfx::Format::R5G6B5 || m.format == gfx::Format::X1R5G5B5 ||
                            m.format == gfx::Format::X4R4G4B4))
@@ -282,6 +284,7 @@ void Game::SetLetterboxViewport()
     int32_t  screenHeight = StoredScreenHeight();
     uint32_t width = static_cast<uint32_t>(StoredScreenWidth());
     uint32_t height = static_cast<uint32_t>(static_cast<double>(width) * 0.5625);
+    if (widescreen) height = static_cast<uint32_t>(screenHeight);   // the whole screen
     viewport.x = 0;
     viewport.width = width;
     viewport.height = height;

@@ -1,5 +1,6 @@
 #include "game/input/Input.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "game/core/Log.h"
@@ -123,13 +124,68 @@ bool Input::Poll()
     mouseX = mouseState.x;
     mouseY = mouseState.y;
     mouseZ = mouseState.z;
+    ReadGamepad();
     return true;
 }
+
+void Input::ReadGamepad()
+{
+    lastPad = pad;
+    if (!gamepad) return;
+    gamepad->Read(&pad);
+    if (pad.connected != lastPad.connected) LogInfo(pad.connected ? "Gamepad pripojen." : "Gamepad odpojen.");
+    if (!padPointer || !pad.connected) return;
+    namespace Pad = input::Pad;
+    if (pad.buttons[Pad::A]) mouseState.buttons[0] = 0x80;
+    if (pad.buttons[Pad::B] || pad.buttons[Pad::Start]) keys[input::Key::Escape] |= 0x80;
+    // Up to 8 pointer units a pass past the dead zone, slow near it.
+    auto motion = [&](int axis) {
+        const float v = PadAxis(axis), a = std::fabs(v);
+        if (a <= padDeadZone) return 0;
+        const float t = (a - padDeadZone) / (1.0f - padDeadZone);
+        return static_cast<int32_t>(std::lround(std::copysign(8.0f * t * t, v)));
+    };
+    mouseX += motion(input::Pad::LeftX);
+    mouseY += motion(input::Pad::LeftY);
+}
+
+bool Input::PadDown(int button) const
+{
+    return button >= 0 && button < input::Pad::Buttons && pad.buttons[button];
+}
+
+bool Input::LastPadDown(int button) const
+{
+    return button >= 0 && button < input::Pad::Buttons && lastPad.buttons[button];
+}
+
+bool Input::PadPressed(int button) const
+{
+    return PadDown(button) && !lastPad.buttons[button];
+}
+
+namespace {
+float AxisValue(const input::PadState& s, int axis)
+{
+    if (axis < 0 || axis >= input::Pad::Axes) return 0;
+    const float v = static_cast<float>(s.axes[axis]) / 32767.0f;
+    return v < -1.0f ? -1.0f : v;
+}
+} // namespace
+
+float Input::PadAxis(int axis) const     { return AxisValue(pad, axis); }
+float Input::LastPadAxis(int axis) const { return AxisValue(lastPad, axis); }
 
 bool Input::KeyPressed(int key) const
 {
     uint8_t k = static_cast<uint8_t>(key);
     return (keys[k] & 0x80) && !(lastKeys[k] & 0x80);
+}
+
+bool Input::KeyReleased(int key) const
+{
+    uint8_t k = static_cast<uint8_t>(key);
+    return !(keys[k] & 0x80) && (lastKeys[k] & 0x80);
 }
 
 bool Input::KeyDown(int key) const { return (keys[static_cast<uint8_t>(key)] & 0x80) != 0; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/core/Base.h"
+#include "platform/input/Gamepad.h"
 #include "platform/input/Input.h"
 
 class Input : public Base {
@@ -17,9 +18,22 @@ public:
 
     bool KeyPressed(int key) const;                  // down now, up at the last poll
     bool KeyDown(int key) const;                     // down now
+    bool KeyReleased(int key) const;                 // up now, down at the last poll
     bool MousePressed(int button) const;             // down now, up at the last poll
     bool MouseDown(int button) const;                // down now
     bool MouseReleased(int button) const;            // up now, down at the last poll
+
+    // The gamepad, read with every poll. In the menus (padPointer) it stands in for the mouse and
+    // keys the menus read: the left stick moves the pointer, A clicks, B and Start are Escape.
+    void SetGamepad(input::Gamepad* pad) { gamepad = pad; }   // not owned; null: none
+    bool  PadDown(int button) const;                 // down now
+    bool  PadPressed(int button) const;              // down now, up at the last poll
+    bool  LastPadDown(int button) const;             // down at the last poll
+    float PadAxis(int axis) const;                   // -1..1 (sticks, y down), 0..1 (triggers)
+    float LastPadAxis(int axis) const;               // the same at the last poll
+    bool  PadConnected() const { return pad.connected; }
+    bool  padPointer = false;                        // the menus are up: the pad drives the pointer
+    float padDeadZone = 0.25f;                       // of the stick moving the pointer
 
     bool HasKeyboard() const { return keyboard != nullptr; }
     bool HasMouse() const    { return mouse != nullptr; }
@@ -34,6 +48,7 @@ private:
     input::Device* CreateDevice(input::DeviceKind kind, window::Window* window);
     input::Result  ReadKeyboard();
     input::Result  ReadMouse();
+    void           ReadGamepad();
 
     input::Api*       api      = nullptr;            // the platform's; "released" by forgetting it
     input::Device*    keyboard = nullptr;            // owned
@@ -42,4 +57,7 @@ private:
     uint8_t           lastKeys[256] = {};
     input::MouseState mouseState     = {};
     input::MouseState lastMouseState = {};
+    input::Gamepad*   gamepad = nullptr;
+    input::PadState   pad     = {};
+    input::PadState   lastPad = {};
 };

@@ -165,7 +165,9 @@ void Game::UpdatePlayer(int dt)
 {
     if (!levelMap || !input) return;
     const bool fly = gSettings.fly != 0;
-    const bool letters = !consoleOpen;               // W, A, S, D and Space are the console's while it is open
+    const bool typing = consoleOpen;                 // the console's letters, digits and space are not keys then
+    const Bindings& keys = config.bindings;
+    auto held = [&](Action a) { return ActionDown(*input, keys, a, typing); };
     double& x = position[0];
     double& y = position[1];
     double& z = position[2];
@@ -241,24 +243,23 @@ void Game::UpdatePlayer(int dt)
     }
 
     // 7. The in-game menu.
-    if (input->KeyPressed(input::Key::Escape)) RequestInGameMenu();
+    if (ActionPressed(*input, keys, Action::Menu, typing)) RequestInGameMenu();
 
     // 8. Forward and backward.
     const double speedLimit = menu.shop[8].bought ? 1.2 : 1.0;
-    if (input->KeyDown(input::Key::Up) || (letters && input->KeyDown(input::Key::W))) {
+    if (held(Action::Forward)) {
         forwardSpeed += dt * 0.02;
         if (forwardSpeed > speedLimit) forwardSpeed = speedLimit;
         walkTime += uint32_t(dt);
     }
-    if (input->KeyDown(input::Key::Down) || (letters && input->KeyDown(input::Key::S))) {
+    if (held(Action::Back)) {
         forwardSpeed -= dt * 0.02;
         if (forwardSpeed < -speedLimit) forwardSpeed = -speedLimit;
         walkTime += uint32_t(dt);
     }
 
     // 9. Jump, only from standing.
-    const bool jumpKey = input->KeyPressed(input::Key::LShift) || input->KeyPressed(input::Key::RShift) ||
-                         (letters && input->KeyPressed(input::Key::Space)) || input->MousePressed(1);
+    const bool jumpKey = ActionPressed(*input, keys, Action::Jump, typing);
     if (jumpKey && verticalSpeed > -0.001 && verticalSpeed < 0.001) {
         verticalSpeed = 0.7;
         y += 3;
@@ -266,13 +267,13 @@ void Game::UpdatePlayer(int dt)
     }
 
     // 10. Strafing.
-    if (input->KeyDown(input::Key::Left) || (letters && input->KeyDown(input::Key::A))) {
+    if (held(Action::Left)) {
         if (std::fabs(strafeSpeed) < 0.01) strafeSpeed = -0.01;
         strafeSpeed -= dt * 0.01;
         if (strafeSpeed < -0.35) strafeSpeed = -0.35;
         if (strafeSpeed > 0.35) strafeSpeed = 0.35;
     }
-    if (input->KeyDown(input::Key::Right) || (letters && input->KeyDown(input::Key::D))) {
+    if (held(Action::Right)) {
         if (std::fabs(strafeSpeed) < 0.01) strafeSpeed = 0.01;
         strafeSpeed += dt * 0.01;
         if (strafeSpeed < -0.35) strafeSpeed = -0.35;
@@ -342,10 +343,7 @@ void Game::UpdatePlayer(int dt)
 
     // 17. Footsteps every 400 ms of walking on ground.
     if (levelClock / 400 != previousLevelClock / 400) {
-        const bool moving = input->KeyDown(input::Key::Up) || input->KeyDown(input::Key::Down) ||
-                            input->KeyDown(input::Key::Left) || input->KeyDown(input::Key::Right) ||
-                            (letters && (input->KeyDown(input::Key::W) || input->KeyDown(input::Key::A) ||
-                                         input->KeyDown(input::Key::S) || input->KeyDown(input::Key::D)));
+        const bool moving = held(Action::Forward) || held(Action::Back) || held(Action::Left) || held(Action::Right);
         if (moving && TouchesGround()) {
             int r1 = RandomTrackDraw() * 3 / 32767;
             Sound* step = audio.step[0];

@@ -214,10 +214,9 @@ void Game::SelectWeapon(int weapon)
 void Game::WeaponKeys()
 {
     if (!input || consoleOpen) return;
-    static const uint8_t Keys[MaxWeapons] = {input::Key::D1, input::Key::D2, input::Key::D3, input::Key::D4,
-                                             input::Key::D5};
     for (int i = 0; i < MaxWeapons; ++i)
-        if (input->KeyPressed(Keys[i])) SelectWeapon(i);
+        if (ActionPressed(*input, config.bindings, static_cast<Action>(int(Action::Weapon1) + i), false))
+            SelectWeapon(i);
 }
 
 void Game::AdvanceFireTimer(int32_t frameTime)
@@ -245,7 +244,8 @@ void Game::UpdateWeapon()
     Sound* sound = WeaponSound(currentWeapon);
     recoil = RecoilOffset(fireTimer, w.kick);
 
-    if (input->MousePressed(0) && (fireTimer == 0 || fireTimer > int64_t(w.kadence))) {
+    const Bindings& keys = config.bindings;
+    if (ActionPressed(*input, keys, Action::Fire, consoleOpen) && (fireTimer == 0 || fireTimer > int64_t(w.kadence))) {
         PlayIfOn(sound, w.plynula);
         if (w.efekthrac >= 0) FireEffect(uint8_t(w.efekthrac));
         AimShot();
@@ -254,7 +254,7 @@ void Game::UpdateWeapon()
         forwardSpeed -= w.push * 0.1;
         ++shotsFired;
     }
-    if (w.plynula && input->MouseDown(0) && fireTimer >= int64_t(w.kadence)) {
+    if (w.plynula && ActionDown(*input, keys, Action::Fire, consoleOpen) && fireTimer >= int64_t(w.kadence)) {
         if (SoundOn() && sound && !sound->IsSoundPlaying()) sound->PlaySound(true, 100, 50);
         if (w.efekthrac >= 0) FireEffect(ContinuousFireEffect);
         AimShot();
@@ -262,5 +262,5 @@ void Game::UpdateWeapon()
         fireTimer = 1;
         ++shotsFired;
     }
-    if (w.plynula && input->MouseReleased(0) && sound) sound->StopSound();
+    if (w.plynula && ActionReleased(*input, keys, Action::Fire, consoleOpen) && sound) sound->StopSound();
 }

@@ -27,6 +27,14 @@ constexpr ConsoleKey ConsoleKeys[] = {
     {input::Key::D5, '5'}, {input::Key::D6, '6'}, {input::Key::D7, '7'}, {input::Key::D8, '8'}, {input::Key::D9, '9'},
 };
 
+// The names Tab completes, in order; the cheats stay a secret.
+constexpr const char* CommandNames[] = {
+    "addsigned2x", "backface", "bird", "bodies", "clear", "colors", "dis", "dynamicib", "dynamicvb",
+    "effects", "fastlock", "flares", "fly", "fps", "frustrum", "fsaa", "hud", "lights", "logging",
+    "maxfps", "mesh", "meshfastlock", "mip", "models", "multitexture", "music", "pvs", "res",
+    "resolution", "skybox", "sound", "textures", "updatevb", "vsync", "weapon", "wireframe",
+};
+
 } // namespace
 
 #pragma GCC diagnostic push
@@ -57,10 +65,76 @@ void Game::Console()
         consoleInput[length++] = typed;
         consoleInput[length] = '\0';
     }
+    if (input->KeyPressed(input::Key::Up)) RecallHistory(1);
+    if (input->KeyPressed(input::Key::Down)) RecallHistory(-1);
+    if (input->KeyPressed(input::Key::Tab)) CompleteCommand();
     if (!input->KeyPressed(input::Key::Return)) return;
 
+    if (consoleInput[0]) {
+        const char* newest = consoleHistory[(historyNext + ConsoleHistoryLines - 1) % ConsoleHistoryLines];
+        if (historyCount == 0 || std::strcmp(newest, consoleInput) != 0) {
+            std::memcpy(consoleHistory[historyNext], consoleInput, ConsoleLineBytes);
+            historyNext = static_cast<uint8_t>((historyNext + 1) % ConsoleHistoryLines);
+            if (historyCount < ConsoleHistoryLines) ++historyCount;
+        }
+    }
+    historyBrowse = -1;
     ConsoleCommand(consoleInput);
     consoleInput[0] = '\0';
+}
+
+void Game::RecallHistory(int step)
+{
+    const int target = historyBrowse + step;
+    if (target >= historyCount || target < -1) return;
+    if (historyBrowse == -1) std::memcpy(consoleDraft, consoleInput, ConsoleLineBytes);
+    historyBrowse = static_cast<int8_t>(target);
+    const char* line = target == -1
+        ? consoleDraft
+        : consoleHistory[(historyNext + ConsoleHistoryLines - 1 - target) % ConsoleHistoryLines];
+    std::memcpy(consoleInput, line, ConsoleLineBytes);
+}
+
+void Game::CompleteCommand()
+{
+    const size_t typed = std::strlen(consoleInput);
+    if (std::strchr(consoleInput, ' ')) return;      // only the command word completes
+    const char* first = nullptr;
+    size_t common = 0;                               // the longest prefix the matches share
+    int matches = 0;
+    for (const char* name : CommandNames) {
+        if (std::strncmp(name, consoleInput, typed) != 0) continue;
+        if (!first) {
+            first = name;
+            common = std::strlen(name);
+        } else {
+            size_t n = typed;
+            while (n < common && name[n] == first[n]) ++n;
+            common = n;
+        }
+        ++matches;
+    }
+    if (matches == 0) return;
+    std::memcpy(consoleInput, first, common);
+    consoleInput[common] = '\0';
+    if (matches == 1) return;
+
+    // Several: as many names to a ring line as fit.
+    char line[ConsoleLineBytes] = {};
+    size_t used = 0;
+    for (const char* name : CommandNames) {
+        if (std::strncmp(name, consoleInput, typed) != 0) continue;
+        const size_t n = std::strlen(name);
+        if (used > 0 && used + 1 + n > ConsoleLineBytes - 1) {
+            ConsolePrint("%s", line);
+            used = 0;
+        }
+        if (used > 0) line[used++] = ' ';
+        std::memcpy(line + used, name, n);
+        used += n;
+        line[used] = '\0';
+    }
+    if (used > 0) ConsolePrint("%s", line);
 }
 
 void Game::DrawConsole()

@@ -340,12 +340,14 @@ bool RunSpecialCommand(Game& g, const Words& w)
         ConsolePrint(gCard.multitexture ? "Karta ma kartamultitexture." : "Karta nema kartamultitexture.");
     } else if (Is(c, "resolution")) {
         ReadNumber(arg, &n);
-        if (n == 320) g.SetScreenSize(320, 240);
+        if (Is(arg, "native")) g.SetNativeScreen();
+        else if (n == 320) g.SetScreenSize(320, 240);
         else if (n == 640) g.SetScreenSize(640, 480);
         else if (n == 800) g.SetScreenSize(800, 600);
         else if (n == 1024) g.SetScreenSize(1024, 768);
         else g.LayoutScreenPanels();
-        ConsolePrint("Rozliseni: %d x %d", gSettings.width, gSettings.height);
+        if (ScreenPixelsSet()) ConsolePrint("Rozliseni: %d x %d", StoredScreenWidth(), StoredScreenHeight());
+        else ConsolePrint("Rozliseni: %d x %d", gSettings.width, gSettings.height);
     } else if (Is(c, "colors")) {
         if (ReadNumber(arg, &n) && (n == 16 || n == 32)) {
             gSettings.colors = static_cast<uint8_t>(n);
@@ -415,9 +417,7 @@ void Game::ConsoleCommand(const char* line)
 
 void Game::SetScreenSize(int32_t width, int32_t height)
 {
-    gSettings.width = width;
-    gSettings.height = height;
-    if (window && gSettings.windowed) window->SetClientSize(width, height);
+    ResizeScreen(width, height);
     BuildPresentParams();
     if (device) RestoreDevice();
     LayoutScreenPanels();

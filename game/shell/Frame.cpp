@@ -6,6 +6,7 @@
 #include "game/core/Log.h"
 #include "game/core/Pak.h"
 #include "game/core/Settings.h"
+#include "game/device/Screen.h"
 #include "game/shell/Game.h"
 #include "game/shell/Hud.h"
 #include "game/world/LevelMap.h"
@@ -131,7 +132,7 @@ void Game::SetCamera()
         at = {eye.x + dir.x, eye.y + dir.y, eye.z + dir.z};
     }
     viewMatrix = gfx::MatrixLookAtLH(eye, at, up);
-    projectionMatrix = gfx::MatrixPerspectiveFovLH(1.122f, 1.9946620f, 5.0f, 10000.0f);
+    projectionMatrix = gfx::MatrixPerspectiveFovLH(1.122f, ViewAspect(), 5.0f, 10000.0f);
     device->SetTransform(gfx::TransformType::View, viewMatrix);
     device->SetTransform(gfx::TransformType::Projection, projectionMatrix);
 }
@@ -256,20 +257,28 @@ void Game::RenderFrame()
 void Game::DrawHud()
 {
     PanelEngine& pe = *menu.panels;
-    const int32_t w = gSettings.width, h = gSettings.height;
+    const int32_t h = gSettings.height;
+    // The fade panel covers the band's rows and a little more; at widescreen it is stretched over
+    // the whole screen the picture now fills.
+    auto drawFade = [&](uint32_t argb, int32_t layoutWidth) {
+        if (widescreen) SetOrtho2DWidth(WideLayoutWidth, static_cast<int32_t>(h - h * 0.13671875));
+        pe.DrawPanel(menu.fade, 0, argb, true);
+        if (widescreen) SetOrtho2DWidth(layoutWidth);
+    };
 
     if (!gSettings.safemode) {
         uint32_t a = WhiteFlashAlpha(whiteFlash);
-        if (a) pe.DrawPanel(menu.fade, 0, Argb(a, 255, 255, 255), true);
+        if (a) drawFade(Argb(a, 255, 255, 255), gSettings.width);
         a = RedFlashAlpha(redFlash);
-        if (a) pe.DrawPanel(menu.fade, 0, Argb(a, 255, 0, 0), true);
+        if (a) drawFade(Argb(a, 255, 0, 0), gSettings.width);
     }
 
     const bool hud = ModeBase(mode) == 0 && gSettings.hud;
-    if (hud) {
-        pe.DrawPanel(menu.hudBar, 0, 0, true);
-        pe.DrawPanel(menu.crosshair, 1, 0, true);
-    }
+    if (hud) pe.DrawPanel(menu.hudBar, 0, 0, true);   // flat, so stretched to the edges at widescreen
+
+    HudLayout wide(*this);
+    const int32_t w = gSettings.width;
+    if (hud) pe.DrawPanel(menu.crosshair, 1, 0, true);
 
     char text[96];
     pe.BeginText(menu.font, 0, true);
@@ -308,7 +317,7 @@ void Game::DrawHud()
     pe.EndText(true);
 
     FadeLook fade = FadeAt(mode, modeTimer, health);
-    if (fade.visible) pe.DrawPanel(menu.fade, 0, fade.argb, true);
+    if (fade.visible) drawFade(fade.argb, w);
 
     if (nextMode == 9 && modeTimer < 500) {
         uint8_t grey = LoadingGrey(modeTimer);

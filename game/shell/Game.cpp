@@ -28,6 +28,7 @@ Game::Game(const Platform& machine) : platform(machine)
         LogWarning("Soubor setup.dat se nepodarilo nacist ani po %d spustenich setupu, pouzivam vychozi nastaveni.",
                    setupRuns);
     LogSettingsSummary(gSettings);
+    LoadTorvConfig(TorvConfigFileName, &config);
 
     pointerX = gSettings.width / 2;
     pointerY = gSettings.height / 2;
@@ -51,6 +52,8 @@ Game::~Game()
     delete device;
     device = nullptr;
     d3d = nullptr;                                   // the api belongs to the platform bundle
+    SetScreenPixels(0, 0);
+    SetRecordScreenSize(0, 0);
     LogInfo("Hotovo. Good bye!");
     if (platform.clock && TimeClock() == platform.clock) SetTimeClock(nullptr);   // the clock may go with us
 }
@@ -60,10 +63,13 @@ bool Game::Init(window::Window* gameWindow)
     window = gameWindow;
     LogInfo("Inicializace...");
     WireAudio(audio, platform, window);
+    ApplyScreenExtras();
     if (!InitDirect3D(window)) return false;
     if (SoundOn()) InitSound(audio);                 // the game goes on without sound
     input = new Input;
     if (!input->Init(platform.input, window)) return false;
+    input->SetGamepad(platform.gamepad);
+    input->padDeadZone = static_cast<float>(config.paddeadzone);
     MenuInit();
     return true;
 }
@@ -145,7 +151,8 @@ void Game::DrawLoadingScreen(int step, const char* caption)
     // A 2D screen like the menus and the shop before it: laid out over the whole screen, so the
     // picture does not jump between them. The play frames get the letterbox band back after it.
     device->SetViewport(FullScreenViewport());
-    if (gSettings.clear == 2) device->ClearTarget(gfx::Clear::Target, 0xFF000000u, 1.0f);
+    if (gSettings.clear == 2 || widescreen) device->ClearTarget(gfx::Clear::Target, 0xFF000000u, 1.0f);
+    if (widescreen) device->SetViewport(Viewport2D());
     device->BeginScene();
     if (menu.panels) {
         PanelEngine& pe = *menu.panels;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "game/audio/Audio.h"
+#include "game/config/TorvConfig.h"
 #include "game/core/Base.h"
 #include "game/core/Timing.h"
 #include "game/device/DeviceResources.h"
@@ -102,8 +103,17 @@ public:
     uint8_t consoleIndex = 0;                        // the line the next message overwrites
     bool    consoleOpen = false;
     char    consoleInput[ConsoleLineBytes] = {};
+    static constexpr int ConsoleHistoryLines = 32;
+    char    consoleHistory[ConsoleHistoryLines][ConsoleLineBytes] = {};   // lines entered, for the run
+    uint8_t historyCount = 0;                        // lines kept, up to 32
+    uint8_t historyNext = 0;                         // the slot the next entered line takes
+    int8_t  historyBrowse = -1;                      // how many lines back Up has walked; -1: the line typed
+    char    consoleDraft[ConsoleLineBytes] = {};     // the line typed before Up walked back
 
-    void Console();                                  // one pass of typing; Enter runs the line and clears it
+    void Console();                                  // one pass of typing; Up/Down history, Tab completion;
+                                                     // Enter runs the line and clears it
+    void RecallHistory(int step);                    // Up +1, Down -1
+    void CompleteCommand();                          // a unique prefix completes; several are listed
     void ConsoleCommand(const char* line);           // the echo, an empty line, then the command and its reply
     void DrawConsole();                              // the ring, oldest first, the prompt and the input line
     void SetScreenSize(int32_t width, int32_t height);  // window, presentation, device reset, panels laid out
@@ -124,6 +134,18 @@ public:
     void        SetLetterboxViewport();                 // 16:9 band centred vertically
     gfx::Viewport FullScreenViewport() const;           // the whole back buffer: 2D screens, bars
 
+    // torv.cfg's screen (Screen.cpp); without its lines the original's screen, untouched.
+    bool          widescreen = false;                   // 3D over the whole screen, 2D laid out at 1024 x 768
+    void          ApplyScreenExtras();                  // the file's size and widescreen, before the device
+    bool          ScreenSizeFor(ScreenSize size, int32_t* width, int32_t* height) const;  // false: Stored, or no desktop
+    void          UseScreenSize(int32_t width, int32_t height);  // back buffer (and window) of that size
+    float         ViewAspect() const;                   // the projection's: the band's, or widened for the screen
+    gfx::Viewport Viewport2D() const;                   // menus and pictures: the whole screen, or its centred 4:3
+    int32_t       HudLayoutWidth() const;               // the HUD's layout width: the screen's shape at the height
+    void          ResizeScreen(int32_t width, int32_t height);  // a size chosen in play; torv.cfg follows it
+    void          SetNativeScreen();                    // console "resolution native": reset, panels, torv.cfg
+    void          SetOrtho2DWidth(int32_t width, int32_t height = 0);  // 2D projection, 0: the layout height
+
     gfx::Api*          d3d    = nullptr;             // the platform's api while in use
     gfx::Device*       device = nullptr;             // owned
     gfx::DisplayMode   desktopMode = {};             // read once at creation
@@ -133,7 +155,8 @@ public:
     DeviceResources*   resourceHolders[static_cast<int>(ResourceSlot::Count)] = {};  // default-pool buffers
 
     // ==== input ===============================================================================
-    Input* input = nullptr;                          // owned; created by Init
+    Input*     input = nullptr;                      // owned; created by Init
+    TorvConfig config;                               // torv.cfg: screen extras, bindings, mouse
 
     // ==== world (level map, BSP tree, PVS, scene, lights) =====================================
     int32_t level = 1;                               // current level, 1..7

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int      FadeMs         = 500;
 constexpr int      StageChangeMs  = 250;
+constexpr double   PadTurnRate    = 2.5;           // rad/s, the right stick all the way out
 constexpr uint32_t ClockWrapMs    = 3600000;        // an hour: the clock goes on from a minute
 constexpr uint32_t ClockWrapToMs  = 60000;
 
@@ -83,6 +84,7 @@ void Game::RunPass()
 
     UpdateStatistics();
 
+    if (input) input->padPointer = ModeBase(mode) != 0 && ModeBase(mode) != 9;   // the pad works the menus
     if (input && !input->Poll()) {
         LogWarning("Chyba pri cteni z klavesnice/mysky!");
         platform.clock->Sleep(500);
@@ -107,12 +109,19 @@ void Game::RunPass()
     if (MusicOn() && audio.music && !audio.music->IsMusicPlaying()) audio.music->PlayMusic();
     for (int i = 0; i < 3; ++i) previousPosition[i] = position[i];
 
-    if (input && input->KeyPressed(input::Key::Grave)) consoleOpen = !consoleOpen;
+    if (input && ActionPressed(*input, config.bindings, Action::Console, consoleOpen)) consoleOpen = !consoleOpen;
     if (consoleOpen) Console();
 
     if (ModeBase(mode) == 0 && input) {
-        yaw += input->mouseX * 0.002;
-        pitch -= input->mouseY * 0.002;
+        const double turn = 0.002 * config.sensitivity;
+        yaw += input->mouseX * turn;
+        pitch -= input->mouseY * (config.invertmouse ? -turn : turn);
+        if (input->PadConnected()) {
+            const float dz = static_cast<float>(config.paddeadzone);
+            const double padTurn = PadTurnRate * config.padsensitivity * frameClock.frameTime / 1000.0;
+            yaw += PadLook(input->PadAxis(input::Pad::RightX), dz) * padTurn;
+            pitch -= PadLook(input->PadAxis(input::Pad::RightY), dz) * (config.invertmouse ? -padTurn : padTurn);
+        }
         RunSubSteps(frameClock.frameTime, [this](int32_t step) { UpdatePlayer(step); });
     }
 
@@ -170,11 +179,11 @@ void Game::EveryModeKeys()
         break;
     }
     if (!consoleOpen) {
-        if (input->KeyPressed(input::Key::M)) StartLevelMusic(audio, false, level);
+        if (ActionPressed(*input, config.bindings, Action::Music, false)) StartLevelMusic(audio, false, level);
         WeaponKeys();
     }
     // The device keeps the next picture for it; the file is written once that one is presented.
-    if (input->KeyPressed(input::Key::F12) && device) {
+    if (ActionPressed(*input, config.bindings, Action::Screenshot, consoleOpen) && device) {
         screenshotWanted = true;
         device->KeepNextFrontBuffer();
     }

@@ -498,9 +498,7 @@ bool Game::OptionsClick(int item)
 
 void Game::ApplyDisplayChange()
 {
-    gSettings.width = menu.pendingWidth;
-    gSettings.height = menu.pendingHeight;
-    if (window && gSettings.windowed) window->SetClientSize(gSettings.width, gSettings.height);
+    ResizeScreen(menu.pendingWidth, menu.pendingHeight);
     BuildPresentParams();
     if (device) RestoreDevice();
     LayoutMenuPanels();

@@ -91,6 +91,7 @@ bool Game::DrawMenuScreen()
     }
     device->SetViewport(full);
     device->ClearTarget(gfx::Clear::Target | gfx::Clear::ZBuffer, 0xFF000000, 1.0f);
+    if (widescreen) device->SetViewport(Viewport2D());   // 4:3 in the middle, black beside
     uint32_t zEnable = 0;
     device->GetRenderState(gfx::RenderState::ZEnable, &zEnable);
     SetMenu2D();

@@ -43,7 +43,9 @@ struct ConsoleRig {
     std::unique_ptr<harness::Harness> h;
     Game* game = nullptr;
 
-    explicit ConsoleRig(const Settings& s = ConsoleSettings(), bool openGl = false, bool play = true)
+    // torvCfg: the text of torv.cfg beside setup.dat; none when empty.
+    explicit ConsoleRig(const Settings& s = ConsoleSettings(), bool openGl = false, bool play = true,
+                        const std::string& torvCfg = "")
     {
         harness::Options o;
         o.openGl = openGl;
@@ -56,6 +58,7 @@ struct ConsoleRig {
             return;
         }
         h->WriteFile("setup.dat", std::string(reinterpret_cast<const char*>(&s), sizeof s) + std::string(4, '\0'));
+        if (!torvCfg.empty()) h->WriteFile("torv.cfg", torvCfg);
         game = new Game(h->platform);
         gGame = game;
         h->window->RegisterClass(WindowClassName, WndProc);

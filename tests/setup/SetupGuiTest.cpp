@@ -1,5 +1,6 @@
 // The real setup program on an X display, clicked with xdotool at the controls' places and
 // photographed with ImageMagick's import. The enlarged dialog's PNG is left in the test's build folder.
+#include "game/input/InputNames.h"
 #include "setup/Dialog.h"
 #include "tests/harness/RunTool.h"
 #include "tests/setup/Files.h"
@@ -310,6 +311,57 @@ TEST_F(SetupGui, EnlargedDialogShowsEveryCaption)
     Tool({"xdotool", "key", "Escape"});
     EXPECT_EQ(WaitExit(), 1);
     EXPECT_EQ(ReadSetupDat(), GameFile());
+}
+
+TEST_F(SetupGui, TheControlsPageWritesTorvCfg)
+{
+    WriteSetupDat(GameFile());
+    std::ofstream(dir_ / "torv.cfg") << "# mine\nbind x back\n";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Tool({"xdotool", "mousemove", "--window", window_, "180", "455", "click", "1"});   // "Ovládání..."
+    std::string page;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (page.empty() && std::chrono::steady_clock::now() < end) {
+        std::istringstream ids(Tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_)}));
+        for (std::string id; ids >> id;)
+            if (id != window_) page = id;
+        if (page.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(page.empty()) << "the controls page did not open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // Each action's caption and its keys; back shows the file's x.
+    const std::string ppm = (dir_ / "page.ppm").string();
+    Tool({"import", "-window", page, "-depth", "8", "ppm:" + ppm});
+    const Image img = ReadPpm(ppm);
+    ASSERT_EQ(img.width, 330);
+    ASSERT_EQ(img.height, 500);
+    for (int a = 0; a < BoundActions; ++a) EXPECT_TRUE(HoldsText(img, 10, 116 + 22 * a, 130, 136 + 22 * a)) << a;
+    EXPECT_TRUE(HoldsText(img, 138, 116, 250, 136));          // forward: "up w"
+    EXPECT_TRUE(HoldsText(img, 10, 8, 300, 52));               // the two screen switches
+    Tool({"import", "-window", page, "setup_controls.png"});   // for a person to look at
+
+    auto click = [&](int x, int y) {
+        Tool({"xdotool", "mousemove", "--window", page, std::to_string(x), std::to_string(y), "click", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    };
+    click(17, 19);                                             // native size
+    click(17, 41);                                             // widescreen
+    click(200, 126);                                           // forward's keys
+    Tool({"xdotool", "key", "--window", page, "ctrl+a", "BackSpace"});
+    Tool({"xdotool", "type", "--window", page, "--delay", "60", "i kp8"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    click(82, 468);                                            // OK
+    const auto written = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string cfg;
+    while (std::chrono::steady_clock::now() < written) {
+        std::ifstream in(dir_ / "torv.cfg");
+        cfg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (cfg.find("forward") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(cfg, "# mine\nresolution native\nwidescreen 1\nbind i forward\nbind kp8 forward\nbind x back\n");
+    EXPECT_EQ(ReadSetupDat(), GameFile());                     // the page leaves setup.dat to the form
 }
 
 } // namespace
