@@ -43,7 +43,7 @@ bool RecordInReach(const ObjectInstance& o)
                                     o.actionTargetY, o.actionStartZ, o.actionTargetZ};
     for (int32_t v : actionPoints)
         if (!point(v)) return false;
-    if (!place(o.x) || !place(o.y) || !place(o.z) || !std::isfinite(o.heading)) return false;
+    if (!place(o.x) || !place(o.y) || !place(o.z)) return false;   // the heading: RecordUsable
     if (!(o.actionTurn >= -MaxTurn && o.actionTurn <= MaxTurn)) return false;
     for (int32_t t : o.event.turn)
         if (!TurnFits(t)) return false;

@@ -64,6 +64,7 @@ struct RecordCase {
     float f;
     bool useFloat;
     bool accepted;
+    bool damaged = false;                            // refused by the record check before the reach check
 };
 
 TEST_F(DataLimits, StateRecordsOutOfReachAreRefusedWhole)
@@ -84,8 +85,8 @@ TEST_F(DataLimits, StateRecordsOutOfReachAreRefusedWhole)
         {"position x 1e7", 436, 0, 1e7f, true, false},
         {"position y NaN", 440, 0, NaN, true, false},
         {"position z -inf", 444, 0, -Inf, true, false},
-        {"heading NaN", 456, 0, NaN, true, false},
-        {"heading inf", 456, 0, Inf, true, false},
+        {"heading NaN", 456, 0, NaN, true, false, true},
+        {"heading inf", 456, 0, Inf, true, false, true},
         {"heading 3e8", 456, 0, 3e8f, true, true},   // far, but finite: the action start wraps it
         {"turn 1e5", 460, 0, 1e5f, true, false},
         {"turn NaN", 460, 0, NaN, true, false},
@@ -103,9 +104,10 @@ TEST_F(DataLimits, StateRecordsOutOfReachAreRefusedWhole)
         Mark();
         EXPECT_EQ(CheckObjectState(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "save.dat"), c.accepted)
             << c.what;
-        const Rows want = c.accepted ? Rows{}
-                                     : Rows{"Error: Soubor save.dat: objekt 0 ma souradnice nebo otoceni mimo rozsah - "
-                                            "nenahravam ho."};
+        const Rows want = c.accepted  ? Rows{}
+                          : c.damaged ? Rows{"Error: Soubor save.dat: objekt 0 je poskozeny - nenahravam ho."}
+                                      : Rows{"Error: Soubor save.dat: objekt 0 ma souradnice nebo otoceni mimo rozsah - "
+                                             "nenahravam ho."};
         EXPECT_EQ(NewRows(), want) << c.what;
     }
 }
