@@ -54,6 +54,7 @@ void Game::Run()
     ResetFrameClock(false);
     modeTimer = 0;
     while (!quit && !loopEnded) RunPass();
+    DemoGameLeft();
 }
 
 void Game::RunPass()
@@ -216,7 +217,7 @@ void Game::ChangeMode()
 {
     LayoutScreen640 layout;
     const int old = ModeBase(mode);
-    const uint8_t target = nextMode;
+    uint8_t target = nextMode;
     const int targetBase = ModeBase(target);
 
     modeTimer = FadeMs;
@@ -248,11 +249,14 @@ void Game::ChangeMode()
         stage = 1;
         combat.killTimer = KillTimerIdle;
         combat.comboCounter = 0;
+        DemoBeforeLevelStart();
         InitLevel();
+        DemoLevelStarted();
     }
     if (target == 6) {
         // The summary screen and the level result read the run as it ended, before the objects go.
         menu.enemiesDown = LevelEnemiesDown();
+        if (DemoLevelEnded()) target = 5;            // a played demo ends at its level's end: no summary
     }
     if (target == 5 || target == 6) {
         DeleteLevelMap();
