@@ -402,6 +402,29 @@ bool Game::PlayDemoNamed(const char* name)
     return PlayDemo((std::string("demos\\") + name + ".dem").c_str(), name);
 }
 
+bool Game::PlayNewestDemo()
+{
+    std::error_code ec;
+    std::filesystem::directory_iterator it(sys::ResolvePath("demos"), ec), end;
+    std::string newest;
+    std::filesystem::file_time_type newestTime{};
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& p = it->path();
+        const std::string stem = p.stem().string();
+        if (p.extension() != ".dem" || !DemoNameValid(stem.c_str()) || !it->is_regular_file(ec)) continue;
+        const auto time = it->last_write_time(ec);
+        if (newest.empty() || time > newestTime || (time == newestTime && stem > newest)) {
+            newest = stem;
+            newestTime = time;
+        }
+    }
+    if (newest.empty()) {
+        LogInfo("demo: none in demos");
+        return false;
+    }
+    return PlayDemoNamed(newest.c_str());
+}
+
 bool Game::PlayDemo(const char* path, const char* name)
 {
     auto refuse = [&](const std::string& why) {

@@ -315,6 +315,7 @@ public:
     bool    PlayDemo(const char* path, const char* name);  // checks the whole file, then plays it from the next
                                                      // pass; false with a row, nothing changed
     bool    PlayDemoNamed(const char* name);         // demos\NAME.dem
+    bool    PlayNewestDemo();                        // the level selection's D: the newest demos\*.dem
     void    DemoFrameStart();                        // start of a frame: a start due now, the second's checksum
     int32_t DemoFrameTime(int32_t measured);         // the frame time to use: the recorded one in playback
     void    DemoBeforeLevelStart();                  // the shop's level start, before InitLevel

@@ -177,6 +177,15 @@ TEST_F(Demos, ThirtySecondsPlayBackInSyncAndOneChangedMouseMoveShowsAtItsSecond)
     for (int i = 0; i < 40; ++i) Pass();
     EXPECT_EQ(g->mode, 5);                           // back on the level selection
 
+    // There D plays the newest demo.
+    Pass({Key::D});
+    ASSERT_EQ(g->demo.mode, DemoMode::PlayArmed);
+    g->demo.fast = true;
+    for (int i = 0; i < 20000 && !g->demo.finished; ++i) Pass();
+    EXPECT_EQ(g->demo.report, "in sync to its end (30 s)");
+    for (int i = 0; i < 40; ++i) Pass();
+    EXPECT_EQ(g->mode, 5);
+
     // One mouse move of the twelfth second turned further: the walk there goes elsewhere.
     uint64_t ms = 0;
     bool changed = false;
