@@ -90,6 +90,16 @@ void ResetTransients(Game& g)
     g.walkTime = 0;
     g.airborne = false;
     g.consoleInput[0] = '\0';
+    // Emitter slots and particle write positions from the start, as on a fresh game; a level
+    // start finishes the effects but keeps where the last ones were.
+    for (Emitter& e : g.effects.emitters) e = Emitter();
+    g.effects.usedEmitters = 0;
+    for (auto& layer : g.effects.particles)
+        for (Particle& p : layer) {
+            p = Particle();
+            p.age = uint16_t(FinishedAge);
+        }
+    std::memset(g.effects.writePosition, 0, sizeof g.effects.writePosition);
 }
 
 } // namespace
@@ -153,13 +163,23 @@ DemoSnapshot Game::TakeDemoSnapshot(uint32_t second) const
     return s;
 }
 
+
 // ---- recording -------------------------------------------------------------------------------
 
 namespace {
 
+// One frame of the start's state, 0 ms long: what the last frame left for the next pass (the
+// camera's view, the objects seen) is then the same in the recording and in its playback.
+void DrawStartFrame(Game& g)
+{
+    g.frameClock.frameTime = 0;
+    g.RenderFrame();
+}
+
 void BeginRecording(Game& g, bool fromCheckpoint)
 {
     DemoState& d = g.demo;
+    DrawStartFrame(g);
     DemoHeader h;
     h.settings = gSettings;
     h.level = static_cast<uint8_t>(g.level);
@@ -339,6 +359,7 @@ void StartPlaybackInPlay(Game& g)
 void BeginPlayback(Game& g)
 {
     DemoState& d = g.demo;
+    DrawStartFrame(g);
     const DemoHeader& h = d.reader.Header();
     g.checkpointRestart = h.checkpointRestart;
     g.consoleOpen = h.consoleOpen;
@@ -612,5 +633,12 @@ bool DemoState::Tapped(uint8_t keys[256], input::MouseState* mouse, bool readOk)
     }
     std::memcpy(keys, in.keys, sizeof in.keys);
     *mouse = in.mouse;
+    if (game->mode == 4) {
+        // The recording ended with the game: the playback ends here, and the game stays.
+        PlaySpecials(*game, false, 0);
+        if (mode == DemoMode::Playing) EndPlayback(*game, OutOfSync(static_cast<uint32_t>(ms / 1000), "the game quits"), false, false);
+        game->mode = game->nextMode = 3;
+        game->SetMainMenuItems();
+    }
     return in.ok;
 }

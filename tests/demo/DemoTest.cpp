@@ -206,6 +206,71 @@ TEST_F(Demos, ThirtySecondsPlayBackInSyncAndOneChangedMouseMoveShowsAtItsSecond)
     EXPECT_EQ(g->mode, 5);
 }
 
+TEST_F(Demos, RecordedInPlayOnTheSecondStageItStartsFromThatStagesCheckpoint)
+{
+    LeaveShop();
+    for (int i = 0; i < 60; ++i) Pass();
+    g->ConsoleCommand("boltrack");                   // at the exit of stage 1
+    for (int i = 0; i < 200 && !(g->stage == 2 && g->mode == 0); ++i) Pass({Key::W});
+    ASSERT_EQ(g->stage, 2);
+    for (int i = 0; i < 60; ++i) Pass({Key::W}, i % 20 == 0, 7);
+    g->ConsoleCommand("record deep");
+    for (int pass = 0; pass < 300; ++pass) Pass({Key::W, pass % 50 < 20 ? Key::A : Key::W}, pass % 40 == 0, pass % 7 - 3);
+    g->ConsoleCommand("stop");
+    const std::string file = h.ReadFile("demos/deep.dem");
+    DemoReader r;
+    std::string error;
+    ASSERT_TRUE(r.Load(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &error)) << error;
+    EXPECT_EQ(r.Header().stage, 2);
+    EXPECT_EQ(r.Header().fromCheckpoint, 1);
+    EXPECT_FALSE(r.Header().checkpoint.empty());
+
+    ASSERT_NO_FATAL_FAILURE(Play("deep"));
+    EXPECT_EQ(g->demo.report, "in sync to its end (" + std::to_string(r.Seconds()) + " s)");
+    EXPECT_EQ(g->demo.checked, r.Seconds() + 1);
+}
+
+TEST_F(Demos, ARecordingIsKeptWhenTheGameQuits)
+{
+    ASSERT_TRUE(g->RecordDemo("kept"));
+    LeaveShop();
+    for (int i = 0; i < 200; ++i) Pass({Key::W}, false, i % 3);
+    ASSERT_EQ(g->demo.mode, DemoMode::Recording);
+    ASSERT_TRUE(h.headless->Post(window::Message::Close));
+    g->Run();                                        // ends at the close message
+    EXPECT_EQ(g->demo.mode, DemoMode::Off);
+    const std::string file = h.ReadFile("demos/kept.dem");
+    DemoReader r;
+    std::string error;
+    ASSERT_TRUE(r.Load(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &error)) << error;
+    EXPECT_EQ(r.EndKind(), DemoEnd::GameLeft);
+    EXPECT_EQ(r.Seconds(), 3u);                      // 0, 1, 2 and the one at the end
+    EXPECT_EQ(DemoRows().back(), "demo kept: written, 3 s, " + std::to_string(file.size()) + " bytes");
+}
+
+TEST_F(Demos, APlaybackOfADemoThatQuitsEndsThereAndTheGameStays)
+{
+    ASSERT_TRUE(g->RecordDemo("quits"));
+    LeaveShop();
+    for (int i = 0; i < 100; ++i) Pass({Key::W});
+    Pass({Key::Escape});                             // the in-game menu, then its quit item
+    for (int i = 0; i < 60; ++i) Pass();
+    ASSERT_EQ(g->mode, 3);
+    g->MenuLeave(4);
+    for (int i = 0; i < 60 && g->mode != 4; ++i) Pass();
+    ASSERT_EQ(g->mode, 4);
+    Pass();                                          // the loop would end here
+    g->DemoGameLeft();
+    ASSERT_TRUE(h.Exists("demos/quits.dem"));
+
+    g->mode = 5;
+    g->loopEnded = false;
+    ASSERT_NO_FATAL_FAILURE(Play("quits"));
+    EXPECT_TRUE(g->demo.inSync) << g->demo.report;
+    EXPECT_EQ(g->mode, 3);
+    EXPECT_FALSE(g->loopEnded);
+}
+
 TEST_F(Demos, DamagedDemosAreRefusedWithTheirRowAndNothingIsWritten)
 {
     ASSERT_NO_FATAL_FAILURE(Record("base", 3));
