@@ -259,12 +259,16 @@ void RestorePlayer(Game& g)
     g.cheatUsed = d.savedCheat;
 }
 
-// Ends a playback with its row; leave: out of play to the level selection.
-void EndPlayback(Game& g, const std::string& text, bool inSync, bool leave)
+enum class Outcome : uint8_t { InSync, Stopped, OutOfSync };
+
+// Ends a playback with its row (an error row when it went out of sync); leave: out of play to the
+// level selection.
+void EndPlayback(Game& g, const std::string& text, Outcome outcome, bool leave)
 {
     DemoState& d = g.demo;
-    if (inSync) LogInfo("demo %s: %s", d.name, text.c_str());
-    else LogError("demo %s: %s", d.name, text.c_str());
+    const bool inSync = outcome == Outcome::InSync;
+    if (outcome == Outcome::OutOfSync) LogError("demo %s: %s", d.name, text.c_str());
+    else LogInfo("demo %s: %s", d.name, text.c_str());
     ConsolePrint("%s", text.c_str());
     d.mode = DemoMode::Off;
     d.finished = true;
@@ -298,23 +302,23 @@ void PlaySpecials(Game& g, bool atLevelEnd, int32_t result)
             d.reader.TakeCheckpoint(&recorded);
             const std::string diff = SnapshotDifference(recorded, g.TakeDemoSnapshot(recorded.second));
             if (diff.empty()) ++d.checked;
-            else EndPlayback(g, OutOfSync(recorded.second, diff), false, !atLevelEnd);
+            else EndPlayback(g, OutOfSync(recorded.second, diff), Outcome::OutOfSync, !atLevelEnd);
         } else if (next == DemoRecord::End) {
             const bool levelEnd = d.reader.EndKind() == DemoEnd::LevelCompleted;
             d.reader.TakeEnd();
             const uint32_t seconds = d.reader.Seconds();
             if (levelEnd != atLevelEnd)
-                EndPlayback(g, OutOfSync(seconds, levelEnd ? "the level goes on" : "the level ended"), false, !atLevelEnd);
+                EndPlayback(g, OutOfSync(seconds, levelEnd ? "the level goes on" : "the level ended"), Outcome::OutOfSync, !atLevelEnd);
             else if (levelEnd && result != d.reader.EndResult())
                 EndPlayback(g, OutOfSync(seconds, "level result " + std::to_string(result) + ", recorded " +
-                                                      std::to_string(d.reader.EndResult())), false, false);
+                                                      std::to_string(d.reader.EndResult())), Outcome::OutOfSync, false);
             else if (levelEnd)
                 EndPlayback(g, "in sync to its end (" + std::to_string(seconds) + " s, level result " +
-                                   std::to_string(result) + ")", true, false);
+                                   std::to_string(result) + ")", Outcome::InSync, false);
             else
-                EndPlayback(g, "in sync to its end (" + std::to_string(seconds) + " s)", true, true);
+                EndPlayback(g, "in sync to its end (" + std::to_string(seconds) + " s)", Outcome::InSync, true);
         } else {
-            if (atLevelEnd) EndPlayback(g, OutOfSync(PlayedSecond(g), "the level ended"), false, false);
+            if (atLevelEnd) EndPlayback(g, OutOfSync(PlayedSecond(g), "the level ended"), Outcome::OutOfSync, false);
             return;
         }
     }
@@ -400,7 +404,7 @@ void Game::StopDemo()
         break;
     case DemoMode::Playing:
         PlaySpecials(*this, false, 0);
-        if (demo.mode == DemoMode::Playing) EndPlayback(*this, "stopped at " + std::to_string(PlayedSecond(*this)) + " s", false, true);
+        if (demo.mode == DemoMode::Playing) EndPlayback(*this, "stopped at " + std::to_string(PlayedSecond(*this)) + " s", Outcome::Stopped, true);
         break;
     case DemoMode::RecordArmed:
     case DemoMode::PlayArmed:
@@ -548,7 +552,7 @@ void Game::DemoFrameStart()
     } else if (demo.mode == DemoMode::Playing) {
         PlaySpecials(*this, false, 0);
         if (demo.mode == DemoMode::Playing && demo.stopWanted)
-            EndPlayback(*this, "stopped at " + std::to_string(PlayedSecond(*this)) + " s", false, true);
+            EndPlayback(*this, "stopped at " + std::to_string(PlayedSecond(*this)) + " s", Outcome::Stopped, true);
     }
 }
 
@@ -562,7 +566,7 @@ int32_t Game::DemoFrameTime(int32_t measured)
     if (demo.mode != DemoMode::Playing) return measured;
     const DemoRecord next = demo.reader.Next();
     if (next != DemoRecord::Pass && next != DemoRecord::FrameOnly) {
-        EndPlayback(*this, OutOfSync(PlayedSecond(*this), "a pass the recording does not have"), false, true);
+        EndPlayback(*this, OutOfSync(PlayedSecond(*this), "a pass the recording does not have"), Outcome::OutOfSync, true);
         return measured;
     }
     bool withPoll = false;
@@ -600,14 +604,14 @@ bool Game::DemoLevelEnded()
         return false;
     }
     PlaySpecials(*this, true, result);
-    if (demo.mode == DemoMode::Playing) EndPlayback(*this, OutOfSync(PlayedSecond(*this), "the level ended"), false, false);
+    if (demo.mode == DemoMode::Playing) EndPlayback(*this, OutOfSync(PlayedSecond(*this), "the level ended"), Outcome::OutOfSync, false);
     return true;
 }
 
 void Game::DemoGameLeft()
 {
     if (demo.mode == DemoMode::Recording) WriteRecording(*this, DemoEnd::GameLeft, score);
-    else if (demo.mode == DemoMode::Playing) EndPlayback(*this, "left at " + std::to_string(PlayedSecond(*this)) + " s", false, false);
+    else if (demo.mode == DemoMode::Playing) EndPlayback(*this, "left at " + std::to_string(PlayedSecond(*this)) + " s", Outcome::Stopped, false);
 }
 
 bool DemoState::Tapped(uint8_t keys[256], input::MouseState* mouse, bool readOk)
@@ -628,7 +632,7 @@ bool DemoState::Tapped(uint8_t keys[256], input::MouseState* mouse, bool readOk)
     DemoInput in;
     if ((next != DemoRecord::Poll && next != DemoRecord::FailedPoll) || !reader.TakePoll(&in)) {
         EndPlayback(*game, OutOfSync(static_cast<uint32_t>(ms / 1000), "an input read the recording does not have"),
-                    false, true);
+                    Outcome::OutOfSync, true);
         return readOk;
     }
     std::memcpy(keys, in.keys, sizeof in.keys);
@@ -636,7 +640,7 @@ bool DemoState::Tapped(uint8_t keys[256], input::MouseState* mouse, bool readOk)
     if (game->mode == 4) {
         // The recording ended with the game: the playback ends here, and the game stays.
         PlaySpecials(*game, false, 0);
-        if (mode == DemoMode::Playing) EndPlayback(*game, OutOfSync(static_cast<uint32_t>(ms / 1000), "the game quits"), false, false);
+        if (mode == DemoMode::Playing) EndPlayback(*game, OutOfSync(static_cast<uint32_t>(ms / 1000), "the game quits"), Outcome::OutOfSync, false);
         game->mode = game->nextMode = 3;
         game->SetMainMenuItems();
     }

@@ -228,6 +228,17 @@ TEST_F(Demos, RecordedInPlayOnTheSecondStageItStartsFromThatStagesCheckpoint)
     ASSERT_NO_FATAL_FAILURE(Play("deep"));
     EXPECT_EQ(g->demo.report, "in sync to its end (" + std::to_string(r.Seconds()) + " s)");
     EXPECT_EQ(g->demo.checked, r.Seconds() + 1);
+
+    // Escape on the keyboard ends a playback where it is; the level selection follows.
+    ASSERT_TRUE(g->PlayDemoNamed("deep"));
+    g->demo.fast = true;
+    for (int i = 0; i < 100; ++i) Pass();
+    Pass({Key::Escape});
+    Pass();
+    EXPECT_EQ(g->demo.report, "stopped at 1 s");
+    EXPECT_EQ(DemoRows().back(), "demo deep: stopped at 1 s");
+    for (int i = 0; i < 40; ++i) Pass();
+    EXPECT_EQ(g->mode, 5);
 }
 
 TEST_F(Demos, ARecordingIsKeptWhenTheGameQuits)

@@ -3,6 +3,8 @@
 // on the screen and reports it in sync, and the game goes on at the level selection.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/e2e/Session.h"
 
 namespace {
@@ -55,7 +57,15 @@ TEST_F(DemoRecord, RecordStopAndPlaydemoInTheConsolePlaysItBackInSync)
     Enter("stop");
     ASSERT_TRUE(WaitForPrefix("demo walk: written, ", 5));
     EXPECT_TRUE(fs::exists(dir / "demos" / "walk.dem"));
-    std::printf("%s\n", RowStarting("demo walk: written, ").c_str());
+    {
+        // The size of the stream of passes, for the bytes a minute of play takes: it follows the
+        // header's 129 bytes and the checkpoint, each behind its 32-bit length.
+        const std::string file = e2e::Slurp(dir / "demos" / "walk.dem");
+        uint32_t checkpoint = 0, stream = 0;
+        if (file.size() > 133) std::memcpy(&checkpoint, file.data() + 129, 4);
+        if (file.size() >= 137ull + checkpoint) std::memcpy(&stream, file.data() + 133 + checkpoint, 4);
+        std::printf("%s: stream %u bytes\n", RowStarting("demo walk: written, ").c_str(), stream);
+    }
     Step("01_recorded");
 
     Enter("playdemo walk");
