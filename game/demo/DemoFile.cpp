@@ -371,7 +371,7 @@ bool DemoReader::GetBody(uint8_t head, DemoInput* in, bool frame, int32_t* ms, s
             uint8_t code = 0, value = 0;
             if (!GetByte(&code) || !GetByte(&value)) return false;
             if (seen[code] || value == l.keys[code]) {
-                *error = Printf("more input than a pass holds (key %llu twice) at byte %llu", code, cursor);
+                *error = Printf("more input than a pass holds (key %llu changed twice or not at all) at byte %llu", code, cursor);
                 return false;
             }
             seen[code] = true;

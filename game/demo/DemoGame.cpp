@@ -408,6 +408,7 @@ void Game::StopDemo()
         break;
     case DemoMode::RecordArmed:
     case DemoMode::PlayArmed:
+        if (demo.mode == DemoMode::PlayArmed) RestorePlayer(*this);
         demo.mode = DemoMode::Off;
         ConsolePrint("demo %s cancelled", demo.name);
         break;
