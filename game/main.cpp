@@ -1,4 +1,7 @@
 // torv: the real machine wired into the platform bundle, then the game.
+#include <cstdio>
+#include <cstring>
+
 #include "game/shell/WinMain.h"
 #include "platform/gfx/gl/GlApi.h"
 #include "platform/input/Gamepad.h"
@@ -8,8 +11,17 @@
 #include "platform/system/System.h"
 #include "platform/window/SdlWindow.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    // The one option: a demo to play at once.
+    const char* playDemo = nullptr;
+    if (argc == 3 && std::strcmp(argv[1], "--playdemo") == 0) {
+        playDemo = argv[2];
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: %s [--playdemo FILE]\n", argv[0]);
+        return 2;
+    }
+
     Platform platform;
     platform.clock = sys::RealClock();
     platform.system = sys::RealSystem();
@@ -22,7 +34,7 @@ int main()
     platform.sound = sound::CreateMixerApi();
     platform.music = music::CreateFfmpegApi();
 
-    int code = WinMain(platform);
+    int code = WinMain(platform, playDemo);
 
     delete platform.music;
     delete platform.sound;

@@ -4,14 +4,15 @@
 // same size (bench/floor, measured in the same run) with the ratio to its one-layer figure, and
 // the time of every stage load against reading and decoding that stage's files.
 //
-// Without --level, level 1 is walked from the recorded input script. With --level N the player
-// flies (no collision, invulnerable) through the rooms of every stage of level N to its exits,
-// firing a burst every second.
+// Without --level, the recorded walk of level 1 (bench/timedemo/level1.dem) is played; --demo FILE
+// plays any demo of the demo campaign, --script FILE walks an input script instead. With --level N
+// the player flies (no collision, invulnerable) through the rooms of every stage of level N to its
+// exits, firing a burst every second. --record FILE walks the script once and keeps it as a demo.
 // The level is played twice: the first lap also warms the driver's shader caches. Exits 1 when a
 // frame of the second lap after a stage load allocated, or a lap did not finish the level.
 //
-//     timedemo [--gl | --recorder] [--level N] [--frames N] [--script FILE] [--width W --height H]
-//              [--no-floor] [--floor-seconds S]
+//     timedemo [--gl | --recorder] [--level N | --demo FILE | --script FILE [--record FILE]] [--frames N]
+//              [--width W --height H] [--no-floor] [--floor-seconds S]
 //
 // --frames N stops each lap after N frames; the level need not be finished then.
 #include <chrono>
@@ -131,8 +132,9 @@ struct Pilot {
     }
 };
 
-// The script once through the real loop; frames after a stage or mode change count as loading.
-Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
+// The script, or the demo being played, once through the real loop; frames after a stage or mode
+// change count as loading.
+Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot, bool demoRun)
 {
     Lap l;
     int             lastStage = g.stage;
@@ -142,8 +144,10 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
     long            framesAtGoal = 0;
     if (pilot) pilot->Start();
     const auto start = Clock::now();
-    for (size_t i = 0; i < h.script.Count() && !g.quit && (frameLimit < 0 || static_cast<long>(l.frames) < frameLimit); ++i) {
-        h.script.Apply(i);
+    for (size_t i = 0; (demoRun ? !g.demo.finished : i < h.script.Count()) && !g.quit &&
+                       (frameLimit < 0 || static_cast<long>(l.frames) < frameLimit); ++i) {
+        if (demoRun) h.clock.Advance(17);            // the demo's frame times are the ones played
+        else h.script.Apply(i);
         if (pilot) pilot->Steer(g);
         const uint64_t before = gAllocations;
         gfx::RecordingDevice* recorder = h.recorder ? h.recorder->LastDevice() : nullptr;
@@ -172,7 +176,9 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
         l.effectFrames += quads > 0;
 
         // A pass that changed the stage or the mode loaded something; the one after it settles.
-        const bool changed = g.stage != lastStage || g.mode % 20 != lastMode % 20 || g.levelMap != lastMap;
+        // The pass a playback ends in writes its row and puts the player's state back.
+        const bool changed = g.stage != lastStage || g.mode % 20 != lastMode % 20 || g.levelMap != lastMap ||
+                             (demoRun && g.demo.finished);
         if (g.levelMap && (g.levelMap != lastMap || g.stage != lastStage) && l.loadCount < MaxLoads)
             l.loads[l.loadCount++] = LoadPass{g.level, g.stage, seconds};
         if (changed || loading) {
@@ -286,21 +292,27 @@ int main(int argc, char** argv)
     double floorSeconds = 1.0;
     bool noObjects = false;                          // meshes and sky box off: the frame rate without them
     std::string scriptPath = TORV_TIMEDEMO_SCRIPT;
+    std::string demoPath = TORV_TIMEDEMO_DEMO;
+    std::string recordPath;
+    bool script = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--gl") gl = true;
         else if (a == "--recorder") gl = false;
         else if (a == "--level" && i + 1 < argc) level = std::atoi(argv[++i]);
         else if (a == "--frames" && i + 1 < argc) frameLimit = std::strtol(argv[++i], nullptr, 10);
-        else if (a == "--script" && i + 1 < argc) scriptPath = argv[++i];
+        else if (a == "--script" && i + 1 < argc) scriptPath = argv[++i], script = true;
+        else if (a == "--demo" && i + 1 < argc) demoPath = argv[++i];
+        else if (a == "--record" && i + 1 < argc) recordPath = argv[++i], script = true;
         else if (a == "--width" && i + 1 < argc) width = std::atoi(argv[++i]);
         else if (a == "--height" && i + 1 < argc) height = std::atoi(argv[++i]);
         else if (a == "--no-floor") floor = false;
         else if (a == "--floor-seconds" && i + 1 < argc) floorSeconds = std::atof(argv[++i]);
         else if (a == "--no-objects") noObjects = true;
         else {
-            std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--level N] [--frames N] [--script FILE] "
-                                 "[--width W --height H] [--no-floor] [--floor-seconds S] [--no-objects]\n");
+            std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--level N | --demo FILE | --script FILE "
+                                 "[--record FILE]] [--frames N] [--width W --height H] [--no-floor] "
+                                 "[--floor-seconds S] [--no-objects]\n");
             return 2;
         }
     }
@@ -355,7 +367,7 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
-    } else if (!h.script.Parse(ReadText(scriptPath), &error)) {
+    } else if (script && !h.script.Parse(ReadText(scriptPath), &error)) {
         std::fprintf(stderr, "timedemo: %s: %s\n", scriptPath.c_str(), error.c_str());
         return 2;
     }
@@ -388,20 +400,55 @@ int main(int argc, char** argv)
 
     // Two laps of the level: the first also warms the driver (Mesa compiles its shader variants on
     // first use, with allocations of its own), the second is the one that must not allocate.
-    Lap laps[2];
-    for (int lap = 0; lap < 2; ++lap) {
-        // From the shop's play item: leaving mode 7 towards the level.
-        g.level = playedLevel;
+    const bool demoRun = !level && !script;
+    if (!recordPath.empty()) {
+        // The script walked once from the level start, kept as a demo.
+        g.RecordDemo("timedemo");
+        g.level = 1;
         g.stage = 1;
         g.mode = 47;
         g.nextMode = 0;
         g.modeTimer = 0;
+        PlayLap(h, g, frameLimit, nullptr, false);
+        g.StopDemo();
+        const std::string bytes = h.ReadFile("demos/timedemo.dem");
+        std::ofstream out(recordPath, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        const bool written = !bytes.empty() && bool(out);
+        std::printf("timedemo: %s: %zu bytes\n", recordPath.c_str(), bytes.size());
+        delete gGame;
+        gGame = nullptr;
+        return written ? 0 : 1;
+    }
+    Lap laps[2];
+    for (int lap = 0; lap < 2; ++lap) {
+        if (demoRun) {
+            if (!g.PlayDemo(demoPath.c_str(), "timedemo")) {
+                std::fprintf(stderr, "timedemo: %s: %s\n", demoPath.c_str(), g.demo.report.c_str());
+                delete gGame;
+                gGame = nullptr;
+                return 2;
+            }
+            g.demo.fast = true;
+        } else {
+            // From the shop's play item: leaving mode 7 towards the level.
+            g.level = playedLevel;
+            g.stage = 1;
+            g.mode = 47;
+            g.nextMode = 0;
+            g.modeTimer = 0;
+        }
         g.ResetFrameClock(true);
-        laps[lap] = PlayLap(h, g, frameLimit, level ? &pilot : nullptr);
+        laps[lap] = PlayLap(h, g, frameLimit, level ? &pilot : nullptr, demoRun);
         // The level ends at the last exit once half its enemies are down; a lap that shoots too few
-        // reaches the exit and is told so.
-        laps[lap].completed = g.stage == StageCount(playedLevel) &&
-                              (g.mode % 20 == 6 || std::strcmp(g.hudMessage, "Kill at least 50% of enemies!") == 0);
+        // reaches the exit and is told so. A demo is done when it played in sync to its end.
+        if (demoRun) {
+            laps[lap].completed = g.demo.inSync;
+            std::printf("timedemo: %s: %s\n", demoPath.c_str(), g.demo.report.c_str());
+        } else {
+            laps[lap].completed = g.stage == StageCount(playedLevel) &&
+                                  (g.mode % 20 == 6 || std::strcmp(g.hudMessage, "Kill at least 50% of enemies!") == 0);
+        }
     }
     if (floor) {
         // Once more now that the game has run, to ride out a machine that was busy before.
@@ -413,7 +460,8 @@ int main(int argc, char** argv)
         const Lap& l = laps[lap];
         const double playFps = l.steadySeconds > 0 ? l.steadyFrames / l.steadySeconds : 0.0;
         std::printf("timedemo: %s %dx%d, level %d%s, lap %d: %llu frames, %s at (%.0f, %.0f, %.0f)\n",
-                    gl ? "OpenGL" : "recording device", width, height, playedLevel, level ? " flown" : " walked",
+                    gl ? "OpenGL" : "recording device", width, height, playedLevel,
+                    level ? " flown" : demoRun ? " played" : " walked",
                     lap + 1, static_cast<unsigned long long>(l.frames), l.completed ? "completed" : "NOT completed",
                     l.end[0], l.end[1], l.end[2]);
         std::printf("  frames per second          %10.1f  (the whole lap, loads included)\n",
@@ -453,7 +501,7 @@ int main(int argc, char** argv)
         const double mainMs = w.steadyFrames ? w.steadyMainCpu * 1e3 / w.steadyFrames : 0.0;
         std::printf("summary: level %d%s %dx%d %s floor %.1f timedemo %.1f ratio %.2f allocations %.3f "
                     "cpu-ms floor %.2f timedemo %.2f cpu-ratio %.2f main-ms floor %.2f timedemo %.2f\n",
-                    playedLevel, level ? "" : "-walk", width, height, gl ? "gl" : "recorder", floor ? floorFigures.OneLayer() : 0.0, playFps,
+                    playedLevel, level ? "" : demoRun ? "-demo" : "-walk", width, height, gl ? "gl" : "recorder", floor ? floorFigures.OneLayer() : 0.0, playFps,
                     floor && floorFigures.OneLayer() > 0 ? playFps / floorFigures.OneLayer() : 0.0,
                     w.steadyFrames ? double(w.steadyAllocations) / w.steadyFrames : 0.0, floorFigures.cpuMs[1], cpuMs,
                     cpuMs > 0 ? floorFigures.cpuMs[1] / cpuMs : 0.0, floorFigures.mainMs[1], mainMs);

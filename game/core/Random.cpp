@@ -7,6 +7,8 @@ uint32_t gRandomState = 1;
 
 void SeedRandom(uint32_t seed) { gRandomState = seed; }
 
+uint32_t RandomState() { return gRandomState; }
+
 int Random()
 {
     gRandomState = gRandomState * 214013u + 2531011u;

@@ -119,8 +119,9 @@ bool Input::Poll()
 {
     std::memcpy(lastKeys, keys, sizeof keys);
     lastMouseState = mouseState;
-    if (ReadKeyboard() != Result::Ok) return false;
-    if (ReadMouse() != Result::Ok) return false;
+    bool ok = ReadKeyboard() == Result::Ok && ReadMouse() == Result::Ok;
+    if (tap) ok = tap->Tapped(keys, &mouseState, ok);
+    if (!ok) return false;
     mouseX = mouseState.x;
     mouseY = mouseState.y;
     mouseZ = mouseState.z;

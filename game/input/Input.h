@@ -8,6 +8,14 @@
 #include "platform/input/Gamepad.h"
 #include "platform/input/Input.h"
 
+// Sees every read after the devices and before the game uses it: a demo records it there, or puts
+// its recorded read in its place. Returns the read's result.
+class InputTap {
+public:
+    virtual ~InputTap() = default;
+    virtual bool Tapped(uint8_t keys[256], input::MouseState* mouse, bool readOk) = 0;
+};
+
 class Input : public Base {
 public:
     Input();                                         // every pointer and state byte zero
@@ -43,6 +51,8 @@ public:
     int32_t mouseZ = 0;                              // wheel
 
     static constexpr int RetryLimit = 100;           // re-acquires of a lost device per read
+
+    InputTap* tap = nullptr;                         // not owned; null: reads go straight to the game
 
 private:
     input::Device* CreateDevice(input::DeviceKind kind, window::Window* window);

@@ -366,6 +366,12 @@ bool RunSpecialCommand(Game& g, const Words& w)
             if (g.levelMap) g.levelMap->RestoreMapBuffers();
         }
         DynamicBuffersReply();
+    } else if (Is(c, "record")) {
+        g.RecordDemo(arg);
+    } else if (Is(c, "stop")) {
+        g.StopDemo();
+    } else if (Is(c, "playdemo")) {
+        g.PlayDemoNamed(arg);
     } else if (Is(c, "dis")) {
         if (g.device) g.device->ResourceManagerDiscardBytes(0);
     } else if (Is(c, "res")) {

@@ -180,7 +180,9 @@ void Game::DrawLoadingScreen(int step, const char* caption)
 
 void Game::BeginFrame()
 {
-    int32_t t = frameClock.Begin();
+    DemoFrameStart();
+    int32_t t = DemoFrameTime(frameClock.Begin());
+    frameClock.frameTime = t;
     stats.AddFrame(t);
     modeTimer += t;
 }

@@ -13,6 +13,7 @@
 #include "game/config/TorvConfig.h"
 #include "game/core/Base.h"
 #include "game/core/Timing.h"
+#include "game/demo/Demo.h"
 #include "game/device/DeviceResources.h"
 #include "game/effects/Effects.h"
 #include "game/objects/Damage.h"
@@ -330,6 +331,24 @@ public:
 
     // ==== scores ==============================================================================
     ScoreTable scores = {};                          // best scores, unlocked levels, name (data\scores.dat)
+
+    // ==== demos ===============================================================================
+    bool    RecordDemo(const char* name);            // console "record": at once in play (the stage restarts
+                                                     // from its checkpoint), else at the next level start
+    void    StopDemo();                              // console "stop": the recording written, a playback ended
+    bool    PlayDemo(const char* path, const char* name);  // checks the whole file, then plays it from the next
+                                                     // pass; false with a row, nothing changed
+    bool    PlayDemoNamed(const char* name);         // demos\NAME.dem
+    bool    PlayNewestDemo();                        // the level selection's D: the newest demos\*.dem
+    void    DemoFrameStart();                        // start of a frame: a start due now, the second's checksum
+    int32_t DemoFrameTime(int32_t measured);         // the frame time to use: the recorded one in playback
+    void    DemoBeforeLevelStart();                  // the shop's level start, before InitLevel
+    void    DemoLevelStarted();                      // and after it
+    bool    DemoLevelEnded();                        // the summary is due; true: a playback ended (to 5 instead)
+    void    DemoGameLeft();                          // the loop ended: a recording is written
+    DemoSnapshot TakeDemoSnapshot(uint32_t second) const;  // what the checksums compare
+
+    DemoState demo{this};                            // recorder and player; the input's tap
 };
 
 extern Game* gGame;                                  // the one Game; the window procedure reaches it here

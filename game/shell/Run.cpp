@@ -55,6 +55,7 @@ void Game::Run()
     ResetFrameClock(false);
     modeTimer = 0;
     while (!quit && !loopEnded) RunPass();
+    DemoGameLeft();
 }
 
 void Game::RunPass()
@@ -225,7 +226,7 @@ void Game::ChangeMode()
 {
     LayoutScreen640 layout;
     const int old = ModeBase(mode);
-    const uint8_t target = nextMode;
+    uint8_t target = nextMode;
     const int targetBase = ModeBase(target);
 
     modeTimer = FadeMs;
@@ -255,11 +256,14 @@ void Game::ChangeMode()
         lights.loaded = false;
         ReleaseObjects(false);
         stage = 1;
+        DemoBeforeLevelStart();
         InitLevel();
+        DemoLevelStarted();
     }
     if (target == 6) {
         // The summary screen and the level result read the run as it ended, before the objects go.
         menu.enemiesDown = LevelEnemiesDown();
+        if (DemoLevelEnded()) target = 5;            // a played demo ends at its level's end: no summary
     }
     if (target == 5 || target == 6) {
         DeleteLevelMap();

@@ -18,7 +18,7 @@ intptr_t WndProc(window::Window* window, window::Message message, uintptr_t wPar
     }
 }
 
-int WinMain(const Platform& platform)
+int WinMain(const Platform& platform, const char* playDemo)
 {
     window::Window* window = platform.window;
     window->RegisterClass(WindowClassName, WndProc);
@@ -36,7 +36,10 @@ int WinMain(const Platform& platform)
     }
 
     // A failed start skips the main loop; the shut-down below runs either way.
-    if (windowMade && gGame->Init(window)) gGame->Run();
+    if (windowMade && gGame->Init(window)) {
+        if (playDemo) gGame->PlayDemo(playDemo, playDemo);   // refused: a row, and the game starts as always
+        gGame->Run();
+    }
 
     delete gGame;
     gGame = nullptr;

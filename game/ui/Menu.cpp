@@ -334,6 +334,8 @@ void Game::UpdateMenu()
                     MenuLeave(7);
                 } else if (click && item == 8) {
                     MenuLeave(17);
+                } else if (in && in->KeyPressed(input::Key::D) && PhaseOf(mode) == 0) {
+                    PlayNewestDemo();
                 } else if (in && in->KeyPressed(Escape)) {
                     menu.highlighted = -1;
                     MenuLeave(3);
