@@ -19,7 +19,7 @@ fmt::ModelFile Still(const Mesh& m) { return m.Build({m.Rest()}, 1, 1); }
 // Cells of the prop textures (an 8 x 8 grid over 256 x 256).
 enum PropCell {
     KitSide, KitTop, KitHandle, DoorPanel, DoorFrame, DoorWindow, DoorHandle, Tread, TreadEdge, DrumSide, DrumRim, DrumLid,
-    CrateSide, CrateEdge, PropCells
+    CrateSide, CrateEdge, DoorBand, PropCells
 };
 Cell P(PropCell c) { return GridCell(int(c)); }
 
@@ -42,7 +42,8 @@ fmt::ModelFile Door(bool alongX) {
     };
     box({-5, 0, -96}, {5, 224, 96}, P(DoorPanel), P(DoorPanel));
     for (float z : {-96.0f, 84.0f}) box({-7, 0, z}, {7, 224, z + 12}, P(DoorFrame), P(DoorFrame));   // stiles
-    for (float y : {0.0f, 104.0f, 212.0f}) box({-7, y, -84}, {7, y + 12, 84}, P(DoorFrame), P(DoorFrame));   // rails
+    for (float y : {0.0f, 212.0f}) box({-7, y, -84}, {7, y + 12, 84}, P(DoorFrame), P(DoorFrame));           // rails
+    box({-7, 92, -84}, {7, 132, 84}, P(DoorBand), P(DoorBand));                                          // the warning band
     box({-6, 140, -50}, {6, 190, 50}, P(DoorWindow), P(DoorWindow));
     for (float x : {-8.0f, 6.0f}) box({x, 96, 60}, {x + 2, 104, 76}, P(DoorHandle), P(DoorHandle));
     return Still(m);
@@ -159,6 +160,7 @@ fmt::Image PropTexture(uint32_t seed, const float tint[3]) {
                 case DrumLid: { rgb(80, 80, 85); const float d = std::hypot(float(x) - 10, float(y) - 10); if (d < 3) rgb(40, 40, 40); break; }
                 case CrateSide: rgb(150, 110, 60); if (y % 8 == 0) rgb(100, 70, 35); break;
                 case CrateEdge: rgb(110, 78, 40); break;
+                case DoorBand: rgb(235, 185, 30); if (y < 3 || y > 28) rgb(30, 30, 30); break;
                 default: break;
                 }
                 img.Set(x0 + x, y0 + y, Clamp8(r), Clamp8(gr), Clamp8(b));

@@ -6,6 +6,7 @@
 
 #include "tools/demo/Demo.h"
 #include "tools/formats/Texts.h"
+#include "tools/map/BrushCompiler.h"
 #include "tools/map/MapCompiler.h"
 
 namespace demo {
@@ -296,15 +297,19 @@ std::string StageSourceText(int level, int stage) {
 bool MakeStages(Output* out, std::string* error) {
     std::map<int, Built> all = BuildAll();
     for (auto& [level, built] : all) {
-        for (auto& [stage, text] : built.sources) {
-            mapc::StageSource src;
-            mapc::CompiledStage st;
+        for (const auto& source : built.sources) {
+            const int stage = source.first;
+            // The brush map of the stage; its rooms are those of the box-room source.
+            mapc::BrushOptions opt;
+            opt.stage = stage;
+            mapc::BrushResult compiled;
             std::string why;
             std::string name = std::to_string(level) + std::to_string(stage);
-            if (!mapc::ParseStageSource(text, &src, &why) || !mapc::CompileStage(src, &st, &why)) {
+            if (!mapc::CompileBrushMap(BrushStageText(level, stage), opt, &compiled, &why)) {
                 *error = "stage " + name + ": " + why;
                 return false;
             }
+            mapc::CompiledStage& st = compiled.stage;
             fmt::Bytes map, lm, bsp, pvs, lights;
             if (!fmt::WriteMap(st.map, &map, &why) || !fmt::WriteLightmaps(st.pages, &lm, &why) || !fmt::WriteBsp(st.bsp, &bsp, &why)) {
                 *error = "stage " + name + ": " + why;
