@@ -1,6 +1,6 @@
-// Every stage of the demo campaign in the game on OpenGL, with its objects and sky box: the view
-// from the start towards the exit and the view from the exit back, kept as PNG files beside the
-// test. Each view is filled (lit walls, or the sky through windows and the courtyard), and the two
+// Every stage of the demo campaign compiled from its brush map and shown in the game on OpenGL,
+// with its objects and sky box: the view from the start towards the exit and the view from the
+// exit back, kept as PNG files beside the test. Each view is filled (lit walls, or the sky through windows and the courtyard), and the two
 // show more than the floor, ceiling and walls of a box: surfaces facing many ways.
 #include <gtest/gtest.h>
 
@@ -28,6 +28,10 @@ protected:
         s.skybox = 1;
         ASSERT_NO_FATAL_FAILURE(StartGl(s));
         std::filesystem::create_directory("Screenshots");
+        demo::Output brush;
+        std::string error;
+        ASSERT_TRUE(demo::MakeBrushStages(&brush, &error)) << error;
+        for (const auto& [name, bytes] : brush.maps) ASSERT_TRUE(fmt::WriteFileAtomic(h->directory + "/maps/" + name, bytes)) << name;
     }
     // Non-black share of the 3D band, and the picture kept as a PNG.
     double Shoot(const std::string& keep)

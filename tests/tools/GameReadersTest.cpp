@@ -13,7 +13,6 @@
 #include "tests/world/WorldFixture.h"
 #include "tests/harness/DemoCampaign.h"
 #include "tools/demo/Demo.h"
-#include "tools/map/BrushCompiler.h"
 #include "tools/map/MapCompiler.h"
 
 using namespace worldtest;
@@ -82,13 +81,11 @@ TEST_F(GameReaders, EveryStageLoadsWithoutErrorOrWarning) {
             EXPECT_EQ(row.find("Error:"), std::string::npos) << row;
             EXPECT_EQ(row.find("Warning:"), std::string::npos) << row;
         }
-        // The stage as the campaign compiles it: its brush map.
-        mapc::BrushOptions opt;
-        opt.stage = stage;
-        mapc::BrushResult compiled;
+        mapc::StageSource src;
+        mapc::CompiledStage st;
         std::string error;
-        ASSERT_TRUE(mapc::CompileBrushMap(demo::BrushStageText(level, stage), opt, &compiled, &error)) << error;
-        const mapc::CompiledStage& st = compiled.stage;
+        ASSERT_TRUE(mapc::ParseStageSource(demo::StageSourceText(level, stage), &src, &error)) << error;
+        ASSERT_TRUE(mapc::CompileStage(src, &st, &error)) << error;
         EXPECT_EQ(map->polygonCount, st.map.polygons.size());
         EXPECT_EQ(map->lightmapCount, st.pages.size());
         EXPECT_EQ(map->textureCount, st.map.textures.size());

@@ -61,6 +61,8 @@ void MakeMusic(Output* out);
 bool MakeModels(Output* out, std::string* error);
 bool MakeTexts(Output* out, std::string* error);
 bool MakeStages(Output* out, std::string* error);
+// The stage files of every stage compiled from its brush map instead (maps only, no placements).
+bool MakeBrushStages(Output* out, std::string* error);
 
 // The whole campaign in memory: fonts opened from the system's DejaVu files, every generator run.
 // Tests of the game's loaders can take their content from here; false with a message.

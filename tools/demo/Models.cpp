@@ -43,8 +43,8 @@ fmt::ModelFile Door(bool alongX) {
     box({-5, 0, -96}, {5, 224, 96}, P(DoorPanel), P(DoorPanel));
     for (float z : {-96.0f, 84.0f}) box({-7, 0, z}, {7, 224, z + 12}, P(DoorFrame), P(DoorFrame));   // stiles
     for (float y : {0.0f, 212.0f}) box({-7, y, -84}, {7, y + 12, 84}, P(DoorFrame), P(DoorFrame));           // rails
-    box({-7, 92, -84}, {7, 132, 84}, P(DoorBand), P(DoorBand));                                          // the warning band
-    box({-6, 140, -50}, {6, 190, 50}, P(DoorWindow), P(DoorWindow));
+    box({-7, 135, -84}, {7, 195, 84}, P(DoorBand), P(DoorBand));                                         // the warning band
+    box({-6, 70, -50}, {6, 120, 50}, P(DoorWindow), P(DoorWindow));
     for (float x : {-8.0f, 6.0f}) box({x, 96, 60}, {x + 2, 104, 76}, P(DoorHandle), P(DoorHandle));
     return Still(m);
 }
