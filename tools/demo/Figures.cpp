@@ -82,7 +82,7 @@ void Rifle(Mesh* m) {
     m->Tube(Gun, {27, 73, -8}, {38, 73, -8}, 1.8f, 4, C(GunDark), C(Muzzle));
 }
 
-// Poses shared by all figures; reach moves the weapon arm's poses for longer weapons.
+// Poses shared by all figures; gunDrop tips the held weapon down while standing and walking.
 std::vector<Pose> Poses(const Mesh& m, float gunDrop) {
     std::vector<Pose> ps(10, m.Rest());
     auto set = [](Pose& p, int j, float roll, float pitch, float yaw = 0) { p.turn[size_t(j)] = {roll, pitch, yaw}; };
@@ -226,7 +226,10 @@ fmt::ModelFile HeavyModel() {
     m.Box(Gun, {2, 63, -12}, {14, 73, -4}, C(GunMetal));
     m.Tube(Gun, {8, 68, -8}, {22, 68, -8}, 6.5f, 8, C(Cannon), C(GunDark));
     m.Tube(Gun, {22, 68, -8}, {28, 68, -8}, 3.2f, 6, C(GunDark), C(Glow));
-    return m.Build(Poses(m, 0.2f), 0.95f, 1.2f);
+    std::vector<Pose> ps = Poses(m, 0.2f);
+    ps[Hit].turn[Gun] = {0.2f, -0.1f, 0};                  // hit, the launcher still points ahead
+    ps[Hit].turn[ThighR] = {0, -0.45f, 0};
+    return m.Build(ps, 0.95f, 1.2f);
 }
 
 fmt::ModelFile BossModel() {

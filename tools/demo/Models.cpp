@@ -19,7 +19,7 @@ fmt::ModelFile Still(const Mesh& m) { return m.Build({m.Rest()}, 1, 1); }
 // Cells of the prop textures (an 8 x 8 grid over 256 x 256).
 enum PropCell {
     KitSide, KitTop, KitHandle, DoorPanel, DoorFrame, DoorWindow, DoorHandle, Tread, TreadEdge, DrumSide, DrumRim, DrumLid,
-    CrateSide, CrateEdge, DoorBand, PropCells
+    DoorBand, PropCells
 };
 Cell P(PropCell c) { return GridCell(int(c)); }
 
@@ -32,8 +32,8 @@ fmt::ModelFile Medkit() {
     return Still(m);
 }
 
-// A door leaf across a corridor: framed panels, a window and handles on both faces. along is
-// the axis the leaf spans (0 for z, 1 for x).
+// A door leaf across a corridor: framed panels, a warning band, a window and handles on both
+// faces; it spans z, or x when alongX.
 fmt::ModelFile Door(bool alongX) {
     Mesh m = Prop();
     auto box = [&](Vec lo, Vec hi, Cell side, Cell front) {
@@ -158,8 +158,6 @@ fmt::Image PropTexture(uint32_t seed, const float tint[3]) {
                 }
                 case DrumRim: rgb(90, 90, 95); break;
                 case DrumLid: { rgb(80, 80, 85); const float d = std::hypot(float(x) - 10, float(y) - 10); if (d < 3) rgb(40, 40, 40); break; }
-                case CrateSide: rgb(150, 110, 60); if (y % 8 == 0) rgb(100, 70, 35); break;
-                case CrateEdge: rgb(110, 78, 40); break;
                 case DoorBand: rgb(235, 185, 30); if (y < 3 || y > 28) rgb(30, 30, 30); break;
                 default: break;
                 }
