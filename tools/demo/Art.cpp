@@ -61,7 +61,7 @@ void Gradient(fmt::Image* img, const float top[3], const float bottom[3], uint32
 }
 
 // Level textures, all 128 x 128 and tileable.
-enum class Tex { Brick, Tiles, Metal, Stone, Plate, Rock, Panel, Wood, Hazard, Grate };
+enum class Tex { Brick, Tiles, Metal, Stone, Plate, Rock, Panel, Wood, Hazard, Grate, Concrete, Bars };
 
 fmt::Image LevelTexture(Tex kind, const float tint[3], uint32_t seed) {
     fmt::Image img(128, 128);
@@ -86,9 +86,18 @@ fmt::Image LevelTexture(Tex kind, const float tint[3], uint32_t seed) {
             case Tex::Wood: v = 0.45f + 0.2f * std::sin(float(x) * 0.35f + n * 8.0f) + (fine - 0.5f) * 0.1f; if (y % 32 < 1) v = 0.2f; break;
             case Tex::Hazard: v = ((x + y) / 16) % 2 ? 0.9f : 0.15f; break;
             case Tex::Grate: v = (x % 16 < 3 || y % 16 < 3) ? 0.6f + fine * 0.2f : 0.08f; break;
+            case Tex::Concrete:
+                // Cast slabs: fine grain, the seams of the forms and their tie holes.
+                v = 0.5f + (n - 0.5f) * 0.35f + (fine - 0.5f) * 0.2f;
+                if (y % 64 < 2 || x % 128 < 2) v *= 0.6f;
+                if ((x % 64 == 16 || x % 64 == 48) && (y % 64 == 16 || y % 64 == 48)) v *= 0.4f;
+                break;
+            case Tex::Bars: v = 0.5f + fine * 0.25f + ((x % 32) == 2 ? 0.2f : 0.0f); break;
             }
             uint8_t r = Clamp8(v * tint[0]), g = Clamp8(v * tint[1]), b = Clamp8(v * tint[2]);
             if (kind == Tex::Hazard && v > 0.5f) { r = Clamp8(230 * (0.9f + fine * 0.1f)); g = Clamp8(180 * (0.9f + fine * 0.1f)); b = 30; }
+            // Between the bars pure blue: the game's colour key, so what is behind shows through.
+            if (kind == Tex::Bars && x % 32 >= 5 && y % 32 >= 5) { r = 0; g = 0; b = 255; }
             img.Set(x, y, r, g, b);
         }
     return img;
@@ -298,7 +307,8 @@ bool MakeArt(const Typeface& sans, const Typeface& bold, Output* out, std::strin
         {"ceil_plate", Tex::Plate, {160, 160, 170}, "jpg"}, {"ceil_rock", Tex::Rock, {170, 150, 130}, "jpg"},
         {"floor_wood", Tex::Wood, {200, 140, 90}, "jpg"}, {"hazard", Tex::Hazard, {255, 255, 255}, "bmp"},
         {"grate", Tex::Grate, {180, 190, 180}, "tga"}, {"wall_rust", Tex::Metal, {200, 120, 70}, "jpg"},
-        {"lava_rock", Tex::Rock, {255, 110, 60}, "jpg"},
+        {"lava_rock", Tex::Rock, {255, 110, 60}, "jpg"}, {"concrete", Tex::Concrete, {178, 174, 166}, "jpg"},
+        {"grate_open", Tex::Bars, {150, 160, 150}, "tga"},
     };
     uint32_t seed = 100;
     for (const LevelTex& t : texes) {
@@ -538,22 +548,6 @@ bool MakeArt(const Typeface& sans, const Typeface& bold, Output* out, std::strin
             AddJpg(&out->objects, "skybox" + std::to_string(level) + std::to_string(f) + ".jpg", img, 80);
         }
     return true;
-}
-
-// Model textures are drawn by the model builder (Models.cpp) with these helpers' look.
-fmt::Image ModelTexture(uint32_t seed, const float base[3], const float accent[3]);
-
-fmt::Image ModelTexture(uint32_t seed, const float base[3], const float accent[3]) {
-    fmt::Image img(128, 128);
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x) {
-            float n = Fbm(float(x) / 12, float(y) / 12, 1 << 20, seed);
-            const float* c = (y < 32) ? accent : base;       // the top band is faces and trims
-            float v = 0.6f + n * 0.6f;
-            if (x % 32 == 0 || y % 32 == 0) v *= 0.7f;
-            img.Set(x, y, Clamp8(c[0] * v), Clamp8(c[1] * v), Clamp8(c[2] * v));
-        }
-    return img;
 }
 
 } // namespace demo

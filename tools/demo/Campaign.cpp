@@ -60,8 +60,9 @@ bool WriteCampaign(const Output& o, const std::string& dir, bool withMusic, bool
             return false;
         }
     for (auto [level, stage] : StageList()) {
-        std::string name = std::to_string(level) + std::to_string(stage) + ".txt";
-        if (!fmt::WriteFileAtomic((root / "sources" / name).string(), StageSourceText(level, stage))) {
+        std::string name = std::to_string(level) + std::to_string(stage);
+        if (!fmt::WriteFileAtomic((root / "sources" / (name + ".txt")).string(), StageSourceText(level, stage)) ||
+            !fmt::WriteFileAtomic((root / "sources" / (name + ".map")).string(), BrushStageText(level, stage))) {
             *error = "cannot write sources/" + name;
             return false;
         }

@@ -42,13 +42,16 @@ void AddText(Output* out, const std::string& name, const std::string& text) {
     out->data.push_back({name, fmt::Bytes(text.begin(), text.end())});
 }
 
-// Movements of the humanoids: 0 stand, 1 walk, 2 aim, 3 die, 4 flinch.
-std::vector<fmt::MovementText> HumanMoves(int walkMs) {
+// Movements of the figures: 0 stand, 1 walk, 2 aim, 3 die, 4 flinch, 5 fire. The death lasts as
+// long as the dying action and its last two steps both show the body on the ground, so the frozen
+// last picture lies flat.
+std::vector<fmt::MovementText> HumanMoves(int walkMs, int dieMs) {
     return {{"stoji", 1000, {{0, 100}}},
-            {"chuze", walkMs, {{1, 50}, {2, 50}}},
-            {"miri", 400, {{3, 100}}},
-            {"umira", 900, {{4, 40}, {5, 60}}},
-            {"zasah", 300, {{4, 50}, {3, 50}}}};
+            {"chuze", walkMs, {{1, 25}, {2, 25}, {3, 25}, {4, 25}}},
+            {"miri", 400, {{5, 100}}},
+            {"umira", dieMs, {{7, 15}, {8, 35}, {9, 30}, {9, 20}}},
+            {"zasah", 300, {{7, 55}, {5, 45}}},
+            {"strili", 350, {{6, 35}, {5, 65}}}};
 }
 
 } // namespace
@@ -146,13 +149,13 @@ bool MakeTexts(Output* out, std::string* error) {
         // Soldier: walks its key points, notices the player in front of it, shoots, and dies.
         fmt::ObjectScriptText s;
         s.zivot = 100; s.zmizet = 2; s.nepritel = 1; s.humanoid = 1;
-        s.movements = HumanMoves(800);
+        s.movements = HumanMoves(800, 900);
         s.events = {
             {"nicnapraci", {A(1, "next", "next", 0, -1, 2400), A(0, "", "", 0, -1, 1200)}},
-            {"vidihrace", {A(2, "", "hrac", 0, -1, 450), A(2, "", "hrac", 0, EnemyShot, 350), A(0, "", "hrac", 0, -1, 500),
-                           A(1, "hrac", "keyhrac", 220, -1, 900), A(2, "", "hrac", 0, EnemyShot, 350)}},
+            {"vidihrace", {A(2, "", "hrac", 0, -1, 450), A(5, "", "hrac", 0, EnemyShot, 350), A(0, "", "hrac", 0, -1, 500),
+                           A(1, "hrac", "keyhrac", 220, -1, 900), A(5, "", "hrac", 0, EnemyShot, 350)}},
             {"ostrazitost", {A(0, "", "hrac", 0, -1, 900), A(1, "hrac", "keyhrac", 180, -1, 900)}},
-            {"zasazenhracem", {A(4, "", "hrac", 0, Blood, 300), A(2, "", "hrac", 0, EnemyShot, 350)}},
+            {"zasazenhracem", {A(4, "", "hrac", 0, Blood, 300), A(5, "", "hrac", 0, EnemyShot, 350)}},
             {"umira", {A(3, "", "", 0, Blood, 900)}},
         };
         if (!script(1, s)) return false;
@@ -161,10 +164,10 @@ bool MakeTexts(Output* out, std::string* error) {
         // Heavy: slower, tougher, throws fireballs.
         fmt::ObjectScriptText s;
         s.zivot = 220; s.zmizet = 2; s.nepritel = 1; s.humanoid = 1;
-        s.movements = HumanMoves(1100);
+        s.movements = HumanMoves(1100, 900);
         s.events = {
             {"nicnapraci", {A(1, "next", "next", 0, -1, 3200), A(0, "", "", 0, -1, 1500)}},
-            {"vidihrace", {A(2, "", "hrac", 0, -1, 600), A(2, "", "hrac", 0, Fireball, 500, 40), A(0, "", "hrac", 0, -1, 900),
+            {"vidihrace", {A(2, "", "hrac", 0, -1, 600), A(5, "", "hrac", 0, Fireball, 500, 40), A(0, "", "hrac", 0, -1, 900),
                            A(1, "hrac", "keyhrac", 200, -1, 1200)}},
             {"ostrazitost", {A(0, "", "hrac", 0, -1, 1200), A(1, "hrac", "keyhrac", 150, -1, 1200)}},
             {"zasazenhracem", {A(4, "", "hrac", 0, Blood, 300)}},
@@ -217,11 +220,11 @@ bool MakeTexts(Output* out, std::string* error) {
         // The boss: turns on the player, throws fireballs in pairs, stomps closer.
         fmt::ObjectScriptText s;
         s.zivot = 2500; s.zmizet = 0; s.nepritel = 1; s.humanoid = 1;
-        s.movements = HumanMoves(1400);
+        s.movements = HumanMoves(1400, 1500);
         s.events = {
             {"nicnapraci", {A(0, "", "hrac", 0, -1, 1500), A(1, "next", "next", 0, -1, 3000)}},
-            {"vidihrace", {A(2, "", "hrac", 0, Fireball, 600, 80), A(2, "", "hrac", 0, Fireball, 500, 80),
-                           A(1, "hrac", "keyhrac", 300, -1, 1500), A(2, "", "hrac", 0, EnemyShot, 400), A(0, "", "hrac", 0, -1, 600)}},
+            {"vidihrace", {A(5, "", "hrac", 0, Fireball, 600, 80), A(5, "", "hrac", 0, Fireball, 500, 80),
+                           A(1, "hrac", "keyhrac", 300, -1, 1500), A(5, "", "hrac", 0, EnemyShot, 400), A(0, "", "hrac", 0, -1, 600)}},
             {"ostrazitost", {A(0, "", "hrac", 0, -1, 800), A(1, "hrac", "keyhrac", 250, -1, 1400)}},
             {"zasazenhracem", {A(4, "", "hrac", 0, BossBlood, 250)}},
             {"umira", {A(3, "", "", 0, BossBlood, 1500)}},

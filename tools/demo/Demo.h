@@ -61,6 +61,8 @@ void MakeMusic(Output* out);
 bool MakeModels(Output* out, std::string* error);
 bool MakeTexts(Output* out, std::string* error);
 bool MakeStages(Output* out, std::string* error);
+// The stage files of every stage compiled from its brush map instead (maps only, no placements).
+bool MakeBrushStages(Output* out, std::string* error);
 
 // The whole campaign in memory: fonts opened from the system's DejaVu files, every generator run.
 // Tests of the game's loaders can take their content from here; false with a message.
@@ -72,5 +74,7 @@ bool WriteCampaign(const Output& campaign, const std::string& dir, bool withMusi
 // Level and stage numbers of every stage the campaign has, and the source text of one.
 std::vector<std::pair<int, int>> StageList();
 std::string StageSourceText(int level, int stage);
+// The same stage as a brush map (.map, the standard format) with its architecture, for the editor.
+std::string BrushStageText(int level, int stage);
 
 } // namespace demo

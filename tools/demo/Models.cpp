@@ -1,155 +1,69 @@
-// Models of the demo campaign: soldiers, the heavy, the boss, pickups, a door, a lift, a barrel.
+// Models of the demo campaign: soldiers, the heavy, the boss, pick-ups, doors, a lift, a barrel.
 #include <array>
 #include <cmath>
 
 #include "tools/demo/Demo.h"
+#include "tools/demo/Figures.h"
+#include "tools/demo/Mesh.h"
 
 namespace demo {
-
-fmt::Image ModelTexture(uint32_t seed, const float base[3], const float accent[3]);
 
 namespace {
 
 struct Vec { float x, y, z; };
 
-struct Part {
-    Vec lo, hi;                                      // box at rest, model space (x forward, y up)
-    float u0, v0, u1, v1;                            // texture region
-    Vec pivot;                                       // rotation centre in the x-y plane
+// One bone, one phase: the props.
+Mesh Prop() { return Mesh(std::vector<Bone>{Bone{-1, {0, 0, 0}}}); }
+fmt::ModelFile Still(const Mesh& m) { return m.Build({m.Rest()}, 1, 1); }
+
+// Cells of the prop textures (an 8 x 8 grid over 256 x 256).
+enum PropCell {
+    KitSide, KitTop, KitHandle, DoorPanel, DoorFrame, DoorWindow, DoorHandle, Tread, TreadEdge, DrumSide, DrumRim, DrumLid,
+    DoorBand, PropCells
 };
+Cell P(PropCell c) { return GridCell(int(c)); }
 
-struct Pose { float angle[8]; Vec shift[8]; float body; };   // per-part swing and offset; body tilt
-
-// Rotates p about pivot in the x-y plane by a (positive lifts +x upwards).
-Vec Swing(Vec p, Vec pivot, float a) {
-    float c = std::cos(a), s = std::sin(a);
-    float dx = p.x - pivot.x, dy = p.y - pivot.y;
-    return {pivot.x + dx * c - dy * s, pivot.y + dx * s + dy * c, p.z};
+// A white case with a red cross on every face and a grip on top.
+fmt::ModelFile Medkit() {
+    Mesh m = Prop();
+    m.Box(0, {-14, 0, -10}, {14, 16, 10}, P(KitSide), P(KitSide), P(KitTop));
+    m.Box(0, {-14.5f, 6.5f, -10.5f}, {14.5f, 9.5f, 10.5f}, P(KitHandle));                     // the seam
+    m.Box(0, {-6, 16, -1.5f}, {6, 20, 1.5f}, P(KitHandle));
+    return Still(m);
 }
 
-// Six faces of a box, four vertices and two clockwise triangles each.
-void BoxGeometry(const Part& b, std::vector<Vec>* pos, std::vector<std::array<float, 2>>* uv, std::vector<uint16_t>* idx) {
-    const Vec& l = b.lo;
-    const Vec& h = b.hi;
-    const Vec faces[6][4] = {
-        {{h.x, l.y, l.z}, {h.x, h.y, l.z}, {h.x, h.y, h.z}, {h.x, l.y, h.z}},   // +x
-        {{l.x, l.y, h.z}, {l.x, h.y, h.z}, {l.x, h.y, l.z}, {l.x, l.y, l.z}},   // -x
-        {{l.x, h.y, l.z}, {l.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, h.y, l.z}},   // +y
-        {{l.x, l.y, h.z}, {l.x, l.y, l.z}, {h.x, l.y, l.z}, {h.x, l.y, h.z}},   // -y
-        {{h.x, l.y, h.z}, {h.x, h.y, h.z}, {l.x, h.y, h.z}, {l.x, l.y, h.z}},   // +z
-        {{l.x, l.y, l.z}, {l.x, h.y, l.z}, {h.x, h.y, l.z}, {h.x, l.y, l.z}},   // -z
+// A door leaf across a corridor: framed panels, a warning band, a window and handles on both
+// faces; it spans z, or x when alongX.
+fmt::ModelFile Door(bool alongX) {
+    Mesh m = Prop();
+    auto box = [&](Vec lo, Vec hi, Cell side, Cell front) {
+        if (alongX) m.Box(0, {lo.z, lo.y, lo.x}, {hi.z, hi.y, hi.x}, side, side, side);
+        else m.Box(0, {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, side, front, side);
     };
-    const Vec normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (int f = 0; f < 6; ++f) {
-        uint16_t base = uint16_t(pos->size());
-        const float uvs[4][2] = {{b.u0, b.v1}, {b.u0, b.v0}, {b.u1, b.v0}, {b.u1, b.v1}};
-        for (int k = 0; k < 4; ++k) { pos->push_back(faces[f][k]); uv->push_back({uvs[k][0], uvs[k][1]}); }
-        const Vec& a = faces[f][0]; const Vec& c1 = faces[f][1]; const Vec& c2 = faces[f][2];
-        Vec e1{c1.x - a.x, c1.y - a.y, c1.z - a.z}, e2{c2.x - a.x, c2.y - a.y, c2.z - a.z};
-        Vec cr{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-        bool cw = cr.x * normals[f].x + cr.y * normals[f].y + cr.z * normals[f].z > 0;
-        const uint16_t order[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}};
-        for (uint16_t k : order[cw ? 0 : 1]) idx->push_back(uint16_t(base + k));
-    }
+    box({-5, 0, -96}, {5, 224, 96}, P(DoorPanel), P(DoorPanel));
+    for (float z : {-96.0f, 84.0f}) box({-7, 0, z}, {7, 224, z + 12}, P(DoorFrame), P(DoorFrame));   // stiles
+    for (float y : {0.0f, 212.0f}) box({-7, y, -84}, {7, y + 12, 84}, P(DoorFrame), P(DoorFrame));           // rails
+    box({-7, 135, -84}, {7, 195, 84}, P(DoorBand), P(DoorBand));                                         // the warning band
+    box({-6, 70, -50}, {6, 120, 50}, P(DoorWindow), P(DoorWindow));
+    for (float x : {-8.0f, 6.0f}) box({x, 96, 60}, {x + 2, 104, 76}, P(DoorHandle), P(DoorHandle));
+    return Still(m);
 }
 
-// One model from boxes; each phase moves parts by its pose (vertices keep their order). The width
-// (x and z) scales by width, or like the height when width is 0.
-fmt::ModelFile FromParts(const std::vector<Part>& parts, const std::vector<Pose>& poses, float scale, float width = 0) {
-    if (width == 0) width = scale;
-    fmt::ModelFile m;
-    std::vector<std::vector<Vec>> rest(parts.size());
-    std::vector<std::array<float, 2>> uv;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        std::vector<Vec> pos;
-        BoxGeometry(parts[i], &pos, &uv, &m.indices);
-        rest[i] = pos;
-    }
-    for (const Pose& pose : poses) {
-        std::vector<fmt::ModelVertex> phase;
-        size_t k = 0;
-        for (size_t i = 0; i < parts.size(); ++i)
-            for (Vec p : rest[i]) {
-                p = Swing(p, parts[i].pivot, pose.angle[i]);
-                p.x += pose.shift[i].x; p.y += pose.shift[i].y; p.z += pose.shift[i].z;
-                p = Swing(p, {0, 12, 0}, pose.body);
-                phase.push_back(fmt::ToModelVertex(p.x * width, std::max(0.0f, p.y * scale), p.z * width, uv[k][0], uv[k][1]));
-                ++k;
-            }
-        m.phases.push_back(std::move(phase));
-    }
-    return m;
+// The lift's platform: a tread plate with striped edges; its height stays 16.
+fmt::ModelFile LiftPlatform() {
+    Mesh m = Prop();
+    m.Box(0, {-80, 0, -80}, {80, 12, 80}, P(TreadEdge));
+    m.Box(0, {-76, 12, -76}, {76, 16, 76}, P(TreadEdge), P(TreadEdge), P(Tread), {0.98f, 0.98f});
+    return Still(m);
 }
 
-// Humanoid: legs, torso, head, arms, gun. Phases: 0 stand, 1-2 walk, 3 aim, 4 falling, 5 dead.
-fmt::ModelFile Humanoid(float scale, float bulk, float width = 0) {
-    float w = 12 * bulk;
-    std::vector<Part> p = {
-        {{-6, 0, 2}, {6, 50, w}, 0.50f, 0.25f, 0.75f, 1.0f, {0, 50, 0}},                 // left leg
-        {{-6, 0, -w}, {6, 50, -2}, 0.50f, 0.25f, 0.75f, 1.0f, {0, 50, 0}},               // right leg
-        {{-8, 50, -w - 2}, {8, 90, w + 2}, 0.0f, 0.25f, 0.5f, 1.0f, {0, 70, 0}},         // torso
-        {{-7, 90, -7}, {7, 110, 7}, 0.0f, 0.0f, 0.25f, 0.25f, {0, 90, 0}},               // head
-        {{-4, 52, w + 2}, {4, 88, w + 9}, 0.75f, 0.25f, 1.0f, 1.0f, {0, 86, 0}},         // left arm
-        {{-4, 52, -w - 9}, {4, 88, -w - 2}, 0.75f, 0.25f, 1.0f, 1.0f, {0, 86, 0}},       // right arm
-        {{-3, 34, -w - 8}, {3, 58, -w - 4}, 0.25f, 0.0f, 0.5f, 0.25f, {0, 86, 0}},       // gun, along the right arm
-    };
-    const float q = 0.45f;
-    auto pose = [](std::initializer_list<float> a, float body) {
-        Pose ps{};
-        size_t i = 0;
-        for (float v : a) ps.angle[i++] = v;
-        ps.body = body;
-        return ps;
-    };
-    std::vector<Pose> poses = {
-        pose({0, 0, 0, 0, 0, 0.4f, 0.4f}, 0),
-        pose({q, -q, 0, 0, -q, q + 0.5f, q + 0.5f}, 0),
-        pose({-q, q, 0, 0, q, 0.5f - q, 0.5f - q}, 0),
-        pose({0, 0, 0, 0, 0.3f, 1.57f, 1.57f}, 0),
-        pose({0.3f, 0.2f, 0, 0.2f, 1.0f, 1.2f, 1.2f}, -0.7f),
-        pose({0.1f, 0.2f, 0, 0.3f, 1.4f, 1.4f, 1.4f}, -1.5f),
-    };
-    return FromParts(p, poses, scale, width);
-}
-
-fmt::ModelFile Block(Vec lo, Vec hi) {
-    return FromParts({{lo, hi, 0, 0, 1, 1, {0, 0, 0}}}, {Pose{}}, 1.0f);
-}
-
+// A drum with two rolling hoops and a lid.
 fmt::ModelFile Barrel() {
-    fmt::ModelFile m;
-    std::vector<fmt::ModelVertex> v;
-    const int n = 12;
-    const float r = 20, h = 50;
-    for (int i = 0; i <= n; ++i) {
-        float a = float(i) / n * 6.2831853f;
-        float u = float(i) / n;
-        v.push_back(fmt::ToModelVertex(r * std::cos(a), 0, r * std::sin(a), u, 1.0f));
-        v.push_back(fmt::ToModelVertex(r * std::cos(a), h, r * std::sin(a), u, 0.25f));
-    }
-    uint16_t top = uint16_t(v.size());
-    v.push_back(fmt::ToModelVertex(0, h, 0, 0.125f, 0.125f));
-    for (int i = 0; i < n; ++i) {
-        uint16_t a = uint16_t(i * 2), b = uint16_t(i * 2 + 2);
-        // Outward side faces and the lid; the order is clockwise from outside.
-        m.indices.insert(m.indices.end(), {a, uint16_t(a + 1), uint16_t(b + 1), a, uint16_t(b + 1), b});
-        m.indices.insert(m.indices.end(), {top, uint16_t(b + 1), uint16_t(a + 1)});
-    }
-    // Check the winding against the outward direction and flip where needed.
-    for (size_t t = 0; t < m.indices.size(); t += 3) {
-        auto P = [&](uint16_t k) {
-            const fmt::ModelVertex& mv = v[k];
-            return Vec{mv.radius * std::cos(mv.angle), mv.height, -mv.radius * std::sin(mv.angle)};
-        };
-        Vec a = P(m.indices[t]), b = P(m.indices[t + 1]), c = P(m.indices[t + 2]);
-        Vec e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
-        Vec cr{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-        Vec mid{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3 - h / 2, (a.z + b.z + c.z) / 3};
-        if (t % 9 == 6) mid = {0, 1, 0};
-        if (cr.x * mid.x + cr.y * mid.y + cr.z * mid.z < 0) std::swap(m.indices[t + 1], m.indices[t + 2]);
-    }
-    m.phases.push_back(v);
-    return m;
+    Mesh m = Prop();
+    m.Tube(0, {0, 0, 0}, {0, 50, 0}, 19, 8, P(DrumSide), P(DrumLid));
+    for (float y : {15.0f, 33.0f}) m.Tube(0, {0, y, 0}, {0, y + 3, 0}, 20.5f, 8, P(DrumRim), P(DrumRim));
+    m.Tube(0, {0, 49, 0}, {0, 51, 0}, 20, 8, P(DrumRim), P(DrumLid));
+    return Still(m);
 }
 
 fmt::ModelFile Gem() {
@@ -189,54 +103,119 @@ void AddTexture(Output* out, const std::string& name, const fmt::Image& img) {
     out->objects.push_back({name, std::move(b)});
 }
 
+uint8_t Clamp8(float v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// Cheap grain for the props: a hash of the texel.
+float Grain(int x, int y, uint32_t seed) {
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ seed * 83492791u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h >> 8) & 0xFF) / 255.0f;
+}
+
+// The props' texture: one painter for every cell; tint colours the door and the lift.
+fmt::Image PropTexture(uint32_t seed, const float tint[3]) {
+    fmt::Image img(256, 256);
+    for (int c = 0; c < PropCells; ++c) {
+        const int x0 = (c % 8) * 32, y0 = (c / 8) * 32;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const float g = 0.92f + Grain(x0 + x, y0 + y, seed) * 0.12f;
+                const bool rim = x < 2 || y < 2 || x > 29 || y > 29;
+                float r = 0, gr = 0, b = 0;
+                auto rgb = [&](float R, float G, float B) { r = R * g; gr = G * g; b = B * g; };
+                switch (PropCell(c)) {
+                case KitSide:
+                case KitTop: {
+                    rgb(235, 235, 228);
+                    const bool cross = (std::abs(x - 16) < 4 && std::abs(y - 16) < 11) || (std::abs(y - 16) < 4 && std::abs(x - 16) < 11);
+                    if (cross) rgb(210, 25, 25);
+                    if (rim) rgb(170, 170, 165);
+                    break;
+                }
+                case KitHandle: rgb(60, 60, 60); break;
+                case DoorPanel: {
+                    rgb(tint[0], tint[1], tint[2]);
+                    if ((x % 16 == 1 || y % 16 == 1)) { r *= 0.6f; gr *= 0.6f; b *= 0.6f; }
+                    if (x % 16 == 8 && y % 16 == 8) rgb(200, 200, 200);
+                    break;
+                }
+                case DoorFrame: rgb(tint[0] * 0.55f, tint[1] * 0.55f, tint[2] * 0.55f); if ((x + y) % 16 < 8 && y > 24) rgb(230, 180, 30); break;
+                case DoorWindow: rgb(70, 110, 130); if (x > 4 && x < 9) rgb(160, 200, 215); if (rim) rgb(40, 40, 40); break;
+                case DoorHandle: rgb(190, 190, 180); break;
+                case Tread: {
+                    rgb(tint[0], tint[1], tint[2]);
+                    const int k = (x + y) % 8, l = (x - y + 64) % 8;
+                    if ((k == 0 && (y / 4) % 2 == 0) || (l == 0 && (y / 4) % 2 == 1)) rgb(tint[0] * 1.4f, tint[1] * 1.4f, tint[2] * 1.4f);
+                    break;
+                }
+                case TreadEdge: if ((x + y) % 16 < 8) rgb(230, 180, 30); else rgb(30, 30, 30); break;
+                case DrumSide: {
+                    rgb(170, 40, 30);
+                    const float dx = float(x) - 15.5f, dy = float(y) - 15.5f;
+                    if (dx * dx + dy * dy < 64 && std::abs(dy) < 7) rgb(235, 200, 40);       // the warning sign
+                    if (dx * dx + dy * dy < 8) rgb(20, 20, 20);
+                    break;
+                }
+                case DrumRim: rgb(90, 90, 95); break;
+                case DrumLid: { rgb(80, 80, 85); const float d = std::hypot(float(x) - 10, float(y) - 10); if (d < 3) rgb(40, 40, 40); break; }
+                case DoorBand: rgb(235, 185, 30); if (y < 3 || y > 28) rgb(30, 30, 30); break;
+                default: break;
+                }
+                img.Set(x0 + x, y0 + y, Clamp8(r), Clamp8(gr), Clamp8(b));
+            }
+    }
+    return img;
+}
+
 } // namespace
 
 bool MakeModels(Output* out, std::string* error) {
     bool ok = true;
-    AddModel(out, 1, Humanoid(1.0f, 1.0f), error, &ok);           // soldier
-    AddModel(out, 2, Humanoid(1.15f, 1.4f), error, &ok);          // heavy with fireballs
-    AddModel(out, 3, Block({-14, 0, -14}, {14, 18, 14}), error, &ok);         // medkit
-    AddModel(out, 4, Block({-8, 0, -96}, {8, 224, 96}), error, &ok);          // door across a corridor
-    AddModel(out, 5, Block({-80, 0, -80}, {80, 16, 80}), error, &ok);         // lift platform
-    AddModel(out, 6, Gem(), error, &ok);                                       // score gem
-    AddModel(out, 7, Barrel(), error, &ok);                                    // explosive barrel
-    AddModel(out, 8, Block({-96, 0, -8}, {96, 224, 8}), error, &ok);          // door across a corridor along z
-    // The boss is tall but no wider than the heavy: a fireball starts 50 units from the middle
-    // towards the player and must be outside the thrower's box (half-width about 31), or it is
-    // stopped where it starts.
-    AddModel(out, 15, Humanoid(2.2f, 1.4f, 1.2f), error, &ok);
+    AddModel(out, 1, SoldierModel(), error, &ok);
+    AddModel(out, 2, HeavyModel(), error, &ok);                   // heavy with fireballs
+    AddModel(out, 3, Medkit(), error, &ok);
+    AddModel(out, 4, Door(false), error, &ok);                    // door across a corridor
+    AddModel(out, 5, LiftPlatform(), error, &ok);
+    AddModel(out, 6, Gem(), error, &ok);                          // score gem
+    AddModel(out, 7, Barrel(), error, &ok);                       // explosive barrel
+    AddModel(out, 8, Door(true), error, &ok);                     // door across a corridor along z
+    // The heavy and the boss stand within 33 units of their middle: a fireball starts 50 units from
+    // the middle towards the player and must be outside the thrower's square box, also across its
+    // diagonal, or it is stopped where it starts.
+    AddModel(out, 15, BossModel(), error, &ok);
     if (!ok) return false;
 
-    const float khaki[3] = {120, 130, 80}, skin[3] = {210, 170, 130}, navy[3] = {50, 60, 110};
-    const float red[3] = {150, 40, 30}, grey[3] = {110, 110, 120}, black[3] = {40, 40, 40};
-    AddTexture(out, "object1.jpg", ModelTexture(1, khaki, skin));
-    AddTexture(out, "object1a.jpg", ModelTexture(2, navy, skin));
-    AddTexture(out, "object2.jpg", ModelTexture(3, grey, red));
-    AddTexture(out, "object15.jpg", ModelTexture(4, red, black));
-    AddTexture(out, "object15a.jpg", ModelTexture(5, black, red));
-    {
-        fmt::Image kit(64, 64);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) {
-                bool cross = (std::abs(x - 32) < 6 && std::abs(y - 32) < 20) || (std::abs(y - 32) < 6 && std::abs(x - 32) < 20);
-                kit.Set(x, y, cross ? 220 : 235, cross ? 30 : 235, cross ? 30 : 230);
-            }
-        AddTexture(out, "object3.bmp", kit);
-    }
-    {
-        const float panel[3] = {140, 140, 150}, stripe[3] = {230, 180, 30};
-        AddTexture(out, "object4.jpg", ModelTexture(6, panel, stripe));
-        AddTexture(out, "object8.jpg", ModelTexture(9, panel, stripe));
-        const float plate[3] = {90, 100, 110}, trim[3] = {230, 180, 30};
-        AddTexture(out, "object5.jpg", ModelTexture(7, plate, trim));
-    }
+    FigurePalette soldier{{118, 128, 78}, {88, 98, 55}, {100, 108, 70}, {215, 172, 135}, {85, 98, 60},
+                          {110, 110, 115}, {60, 60, 60}, {255, 200, 80}, 11};
+    AddTexture(out, "object1.jpg", FigureTexture(soldier));
+    FigurePalette navy = soldier;
+    navy.uniform[0] = 52; navy.uniform[1] = 62; navy.uniform[2] = 112;
+    navy.camo[0] = 36; navy.camo[1] = 44; navy.camo[2] = 82;
+    navy.trousers[0] = 40; navy.trousers[1] = 46; navy.trousers[2] = 70;
+    navy.helmet[0] = 30; navy.helmet[1] = 36; navy.helmet[2] = 60;
+    navy.seed = 12;
+    AddTexture(out, "object1a.jpg", FigureTexture(navy));
+    FigurePalette heavy{{92, 92, 100}, {70, 70, 78}, {64, 64, 70}, {205, 165, 130}, {90, 90, 98},
+                        {140, 142, 150}, {200, 60, 30}, {255, 60, 30}, 13};
+    AddTexture(out, "object2.jpg", FigureTexture(heavy));
+    FigurePalette boss{{120, 30, 25}, {80, 20, 18}, {60, 25, 22}, {160, 120, 100}, {60, 20, 18},
+                       {150, 40, 30}, {40, 40, 40}, {255, 220, 60}, 14};
+    AddTexture(out, "object15.jpg", FigureTexture(boss));
+    FigurePalette dark{{40, 40, 44}, {28, 28, 30}, {30, 30, 34}, {160, 120, 100}, {30, 30, 34},
+                       {55, 55, 60}, {170, 30, 20}, {255, 60, 30}, 15};
+    AddTexture(out, "object15a.jpg", FigureTexture(dark));
+
+    const float white[3] = {235, 235, 230}, steel[3] = {135, 138, 148}, plate[3] = {95, 102, 112};
+    AddTexture(out, "object3.bmp", PropTexture(21, white));
+    AddTexture(out, "object4.jpg", PropTexture(22, steel));
+    AddTexture(out, "object8.jpg", PropTexture(23, steel));
+    AddTexture(out, "object5.jpg", PropTexture(24, plate));
     {
         fmt::Image gem(64, 64);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) gem.Set(x, y, uint8_t(80 + x), uint8_t(200 + (y % 32)), 255, 255);
         AddTexture(out, "object6.tga", gem);
-        const float drum[3] = {170, 40, 30}, lid[3] = {60, 60, 60};
-        AddTexture(out, "object7.jpg", ModelTexture(8, drum, lid));
+        AddTexture(out, "object7.jpg", PropTexture(25, white));
     }
     return true;
 }

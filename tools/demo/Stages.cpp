@@ -6,6 +6,7 @@
 
 #include "tools/demo/Demo.h"
 #include "tools/formats/Texts.h"
+#include "tools/map/BrushCompiler.h"
 #include "tools/map/MapCompiler.h"
 
 namespace demo {
@@ -293,6 +294,27 @@ std::string StageSourceText(int level, int stage) {
     return all[level].sources[stage];
 }
 
+namespace {
+
+bool WriteStage(Output* out, const std::string& name, const mapc::CompiledStage& st, std::string* error) {
+    std::string why;
+    fmt::Bytes map, lm, bsp, pvs, lights;
+    if (!fmt::WriteMap(st.map, &map, &why) || !fmt::WriteLightmaps(st.pages, &lm, &why) || !fmt::WriteBsp(st.bsp, &bsp, &why)) {
+        *error = "stage " + name + ": " + why;
+        return false;
+    }
+    fmt::WritePvs(st.pvs, st.bsp.leaves.size(), &pvs);
+    fmt::WriteLights(st.lights, &lights);
+    out->maps.push_back({name + "map.dat", std::move(map)});
+    out->maps.push_back({name + "lightmap.dat", std::move(lm)});
+    out->maps.push_back({name + "bsp.dat", std::move(bsp)});
+    out->maps.push_back({name + "pvs.dat", std::move(pvs)});
+    out->maps.push_back({name + "lights.dat", std::move(lights)});
+    return true;
+}
+
+} // namespace
+
 bool MakeStages(Output* out, std::string* error) {
     std::map<int, Built> all = BuildAll();
     for (auto& [level, built] : all) {
@@ -305,22 +327,27 @@ bool MakeStages(Output* out, std::string* error) {
                 *error = "stage " + name + ": " + why;
                 return false;
             }
-            fmt::Bytes map, lm, bsp, pvs, lights;
-            if (!fmt::WriteMap(st.map, &map, &why) || !fmt::WriteLightmaps(st.pages, &lm, &why) || !fmt::WriteBsp(st.bsp, &bsp, &why)) {
-                *error = "stage " + name + ": " + why;
-                return false;
-            }
-            fmt::WritePvs(st.pvs, st.bsp.leaves.size(), &pvs);
-            fmt::WriteLights(st.lights, &lights);
-            out->maps.push_back({name + "map.dat", std::move(map)});
-            out->maps.push_back({name + "lightmap.dat", std::move(lm)});
-            out->maps.push_back({name + "bsp.dat", std::move(bsp)});
-            out->maps.push_back({name + "pvs.dat", std::move(pvs)});
-            out->maps.push_back({name + "lights.dat", std::move(lights)});
+            if (!WriteStage(out, name, st, error)) return false;
         }
         std::string text;
         if (!fmt::WriteLevelText(built.placements, &text, error)) return false;
         out->data.push_back({"level" + std::to_string(level) + ".txt", fmt::Bytes(text.begin(), text.end())});
+    }
+    return true;
+}
+
+bool MakeBrushStages(Output* out, std::string* error) {
+    for (auto [level, stage] : StageList()) {
+        mapc::BrushOptions opt;
+        opt.stage = stage;
+        mapc::BrushResult compiled;
+        std::string why;
+        const std::string name = std::to_string(level) + std::to_string(stage);
+        if (!mapc::CompileBrushMap(BrushStageText(level, stage), opt, &compiled, &why)) {
+            *error = "stage " + name + ": " + why;
+            return false;
+        }
+        if (!WriteStage(out, name, compiled.stage, error)) return false;
     }
     return true;
 }

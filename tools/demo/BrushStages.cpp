@@ -1,0 +1,379 @@
+// The stages as brush maps for the editor: the rooms of a stage's box-room source are its air, the
+// solid round them is cut from a grid over their edges, and the rooms get architecture: angled
+// corners, pilasters, door frames, ceiling beams, pillars in the large halls, windows onto the
+// sky, a courtyard under the open sky, the lift's shaft.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "tools/demo/Demo.h"
+
+namespace demo {
+
+namespace {
+
+// Game axes here (y up); the writer turns them into the map's (x, z, y).
+struct P3 { int x, y, z; };
+
+struct Air {
+    int lo[3], hi[3];                                  // game x, y, z
+    std::string floor, ceil, wall;
+    bool sky = false;                                  // faces round it are the sky
+    bool openTop = false;                              // its ceiling is the sky
+    bool hall = false;                                 // a room (not a corridor, a step or a window)
+};
+
+bool Inside(const Air& a, double x, double y, double z) {
+    return x > a.lo[0] && x < a.hi[0] && y > a.lo[1] && y < a.hi[1] && z > a.lo[2] && z < a.hi[2];
+}
+
+class MapText {
+public:
+    // A convex solid from its faces (corner loops, game axes); each face's three points are
+    // ordered so that the plane faces away from the solid's centre.
+    void Solid(const std::vector<std::vector<P3>>& faces, const std::vector<std::string>& textures) {
+        double c[3] = {0, 0, 0};
+        int n = 0;
+        for (const auto& f : faces)
+            for (const P3& p : f) { c[0] += p.x; c[1] += p.y; c[2] += p.z; ++n; }
+        for (double& v : c) v /= n;
+        out_ << "{\n";
+        for (size_t i = 0; i < faces.size(); ++i) {
+            P3 a = faces[i][0], b = faces[i][1], d = faces[i][2];
+            // Map points (x, z, y); the plane's normal there is (d - a) x (b - a), outwards.
+            auto M = [](P3 p) { return std::array<double, 3>{double(p.x), double(p.z), double(p.y)}; };
+            auto ma = M(a), mb = M(b), md = M(d);
+            double e1[3] = {md[0] - ma[0], md[1] - ma[1], md[2] - ma[2]}, e2[3] = {mb[0] - ma[0], mb[1] - ma[1], mb[2] - ma[2]};
+            double nrm[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            double fc[3] = {0, 0, 0};
+            for (const P3& p : faces[i]) { auto m = M(p); fc[0] += m[0]; fc[1] += m[1]; fc[2] += m[2]; }
+            const double k = double(faces[i].size());
+            const double mc[3] = {c[0], c[2], c[1]};
+            const double out = nrm[0] * (fc[0] / k - mc[0]) + nrm[1] * (fc[1] / k - mc[1]) + nrm[2] * (fc[2] / k - mc[2]);
+            if (out < 0) std::swap(b, d);
+            for (P3 p : {a, b, d}) out_ << "( " << p.x << " " << p.z << " " << p.y << " ) ";
+            out_ << textures[i] << " 0 0 0 1 1\n";
+        }
+        out_ << "}\n";
+    }
+    // Faces in the order -x, +x, -y, +y, -z, +z.
+    void Box(P3 l, P3 h, const std::array<std::string, 6>& t) {
+        Solid({{{l.x, l.y, l.z}, {l.x, h.y, l.z}, {l.x, h.y, h.z}, {l.x, l.y, h.z}},
+               {{h.x, l.y, l.z}, {h.x, h.y, l.z}, {h.x, h.y, h.z}, {h.x, l.y, h.z}},
+               {{l.x, l.y, l.z}, {h.x, l.y, l.z}, {h.x, l.y, h.z}, {l.x, l.y, h.z}},
+               {{l.x, h.y, l.z}, {h.x, h.y, l.z}, {h.x, h.y, h.z}, {l.x, h.y, h.z}},
+               {{l.x, l.y, l.z}, {h.x, l.y, l.z}, {h.x, h.y, l.z}, {l.x, h.y, l.z}},
+               {{l.x, l.y, h.z}, {h.x, l.y, h.z}, {h.x, h.y, h.z}, {l.x, h.y, h.z}}},
+              {t[0], t[1], t[2], t[3], t[4], t[5]});
+    }
+    void Box(P3 l, P3 h, const std::string& t) { Box(l, h, {t, t, t, t, t, t}); }
+    // An upright prism over a convex polygon in the x-z plane, from y0 to y1.
+    void Prism(const std::vector<std::array<int, 2>>& poly, int y0, int y1, const std::string& side, const std::string& cap) {
+        std::vector<std::vector<P3>> faces;
+        std::vector<std::string> tex;
+        std::vector<P3> bottom, top;
+        for (auto [x, z] : poly) { bottom.push_back({x, y0, z}); top.push_back({x, y1, z}); }
+        faces.push_back(bottom); tex.push_back(cap);
+        faces.push_back(top); tex.push_back(cap);
+        for (size_t i = 0; i < poly.size(); ++i) {
+            auto [ax, az] = poly[i];
+            auto [bx, bz] = poly[(i + 1) % poly.size()];
+            faces.push_back({{ax, y0, az}, {bx, y0, bz}, {bx, y1, bz}, {ax, y1, az}});
+            tex.push_back(side);
+        }
+        Solid(faces, tex);
+    }
+    std::string Text() const { return out_.str(); }
+    std::ostringstream& Stream() { return out_; }
+private:
+    std::ostringstream out_;
+};
+
+// Corridor openings in a hall's walls, to keep the architecture clear of them.
+struct Opening { int wall; int u0, u1; int top; };   // wall 0 -x, 1 +x, 4 -z, 5 +z; u along the wall
+
+} // namespace
+
+std::string BrushStageText(int level, int stage) {
+    const std::string src = StageSourceText(level, stage);
+    std::istringstream in(src);
+    std::vector<Air> air;
+    struct Light { int x, y, z, r, g, b, radius, flare; };
+    std::vector<Light> lights;
+    P3 start{0, 0, 0}, goal{0, 0, 0};
+    std::string word;
+    while (in >> word) {
+        if (word == "room") {
+            Air a;
+            in >> a.lo[0] >> a.lo[1] >> a.lo[2] >> a.hi[0] >> a.hi[1] >> a.hi[2] >> a.floor >> a.ceil >> a.wall;
+            const int w = a.hi[0] - a.lo[0], d = a.hi[2] - a.lo[2], h = a.hi[1] - a.lo[1];
+            a.hall = w >= 512 && d >= 512 && h >= 256;
+            air.push_back(a);
+        } else if (word == "light") {
+            Light l;
+            in >> l.x >> l.y >> l.z >> l.r >> l.g >> l.b >> l.radius >> l.flare;
+            lights.push_back(l);
+        } else if (word == "start") {
+            in >> start.x >> start.y >> start.z;
+        } else if (word == "goal") {
+            in >> goal.x >> goal.y >> goal.z;
+        } else if (word[0] == '#') {
+            std::getline(in, word);
+        }
+    }
+    const size_t rooms = air.size();
+    // The first hall of level 1 is a courtyard under the open sky.
+    if (level == 1 && stage == 1 && !air.empty()) air[0].openTop = true;
+
+    // Openings: where a hall's air meets another box's air.
+    std::vector<std::vector<Opening>> openings(rooms);
+    for (size_t i = 0; i < rooms; ++i)
+        for (size_t j = 0; j < rooms; ++j) {
+            if (i == j || !air[i].hall) continue;
+            const Air& a = air[i];
+            const Air& b = air[j];
+            const int top = std::min(a.hi[1], b.hi[1]);
+            if (std::max(a.lo[1], b.lo[1]) >= top) continue;
+            for (int axis : {0, 2}) {
+                const int other = 2 - axis;
+                const int u0 = std::max(a.lo[other], b.lo[other]), u1 = std::min(a.hi[other], b.hi[other]);
+                if (u0 >= u1) continue;
+                if (b.lo[axis] <= a.lo[axis] && b.hi[axis] >= a.lo[axis]) openings[i].push_back({axis == 0 ? 0 : 4, u0, u1, top});
+                if (b.hi[axis] >= a.hi[axis] && b.lo[axis] <= a.hi[axis]) openings[i].push_back({axis == 0 ? 1 : 5, u0, u1, top});
+            }
+        }
+    auto clear = [&](size_t i, int wall, int u0, int u1) {
+        for (const Opening& o : openings[i])
+            if (o.wall == wall && u1 > o.u0 - 40 && u0 < o.u1 + 40) return false;
+        return true;
+    };
+
+    // Windows: a high opening in one closed wall of each hall, with a sky alcove behind it.
+    for (size_t i = 0; i < rooms; ++i) {
+        Air a = air[i];
+        if (!a.hall || a.openTop) continue;
+        const int h = a.hi[1] - a.lo[1];
+        for (int wall : {4, 5, 0, 1}) {
+            const bool alongX = wall >= 4;
+            const int lo = alongX ? a.lo[0] : a.lo[2], hi = alongX ? a.hi[0] : a.hi[2];
+            const int mid = (lo + hi) / 2, u0 = mid - 96, u1 = mid + 96;
+            if (!clear(i, wall, u0, u1)) continue;
+            Air win;
+            win.floor = win.ceil = win.wall = "sky";
+            win.sky = true;
+            win.lo[1] = a.lo[1] + h * 55 / 100;
+            win.hi[1] = a.hi[1] - 40;
+            const int face = wall == 0 ? a.lo[0] : wall == 1 ? a.hi[0] : wall == 4 ? a.lo[2] : a.hi[2];
+            const int out = (wall == 0 || wall == 4) ? -1 : 1;
+            const int axis = alongX ? 2 : 0, along = alongX ? 0 : 2;
+            win.lo[along] = u0;
+            win.hi[along] = u1;
+            win.lo[axis] = out < 0 ? face - 40 : face;
+            win.hi[axis] = out < 0 ? face : face + 40;
+            bool free = true;
+            for (size_t j = 0; j < air.size() && free; ++j) {
+                if (j == i) continue;
+                const Air& b = air[j];
+                bool apart = false;
+                for (int k = 0; k < 3; ++k) apart = apart || win.hi[k] + 24 <= b.lo[k] || win.lo[k] >= b.hi[k] + 24;
+                free = apart;
+            }
+            if (!free) continue;
+            air.push_back(win);
+            break;
+        }
+    }
+
+    // The grid over every edge of the air, one wall's thickness round it.
+    const int T = 16;
+    std::set<int> cut[3];
+    int lo[3] = {1 << 30, 1 << 30, 1 << 30}, hi[3] = {-(1 << 30), -(1 << 30), -(1 << 30)};
+    for (const Air& a : air)
+        for (int k = 0; k < 3; ++k) {
+            cut[k].insert(a.lo[k]);
+            cut[k].insert(a.hi[k]);
+            cut[k].insert(a.lo[k] - T);
+            cut[k].insert(a.hi[k] + T);
+            lo[k] = std::min(lo[k], a.lo[k] - T);
+            hi[k] = std::max(hi[k], a.hi[k] + T);
+        }
+    std::vector<int> g[3];
+    for (int k = 0; k < 3; ++k) g[k].assign(cut[k].begin(), cut[k].end());
+    const size_t nx = g[0].size() - 1, ny = g[1].size() - 1, nz = g[2].size() - 1;
+    auto at = [&](size_t x, size_t y, size_t z) { return (z * ny + y) * nx + x; };
+    std::vector<int> owner(nx * ny * nz, -1);          // air box holding the cell, -1 for solid
+    for (size_t z = 0; z < nz; ++z)
+        for (size_t y = 0; y < ny; ++y)
+            for (size_t x = 0; x < nx; ++x) {
+                const double cx = (g[0][x] + g[0][x + 1]) / 2.0, cy = (g[1][y] + g[1][y + 1]) / 2.0, cz = (g[2][z] + g[2][z + 1]) / 2.0;
+                for (size_t i = 0; i < air.size(); ++i)
+                    if (Inside(air[i], cx, cy, cz)) { owner[at(x, y, z)] = int(i); break; }
+            }
+    // Solid cells that touch air; merged into boxes along x, then z, then y.
+    std::vector<char> keep(owner.size(), 0);
+    for (size_t z = 0; z < nz; ++z)
+        for (size_t y = 0; y < ny; ++y)
+            for (size_t x = 0; x < nx; ++x) {
+                if (owner[at(x, y, z)] >= 0) continue;
+                bool touch = false;
+                if (x > 0) touch |= owner[at(x - 1, y, z)] >= 0;
+                if (x + 1 < nx) touch |= owner[at(x + 1, y, z)] >= 0;
+                if (y > 0) touch |= owner[at(x, y - 1, z)] >= 0;
+                if (y + 1 < ny) touch |= owner[at(x, y + 1, z)] >= 0;
+                if (z > 0) touch |= owner[at(x, y, z - 1)] >= 0;
+                if (z + 1 < nz) touch |= owner[at(x, y, z + 1)] >= 0;
+                keep[at(x, y, z)] = touch;
+            }
+
+    MapText map;
+    map.Stream() << "// Level " << level << ", stage " << stage << " of the demo campaign.\n"
+                 << "{\n\"classname\" \"worldspawn\"\n\"ambient\" \"44 44 48\"\n\"skytexture\" \"sky\"\n";
+    // The texture of a solid face: the air beyond it decides (floor, ceiling or wall of its room).
+    auto faceTexture = [&](const double c[3], int axis, int dir) {
+        double p[3] = {c[0], c[1], c[2]};
+        p[axis] += dir * 2.0;
+        for (const Air& a : air)
+            if (Inside(a, p[0], p[1], p[2])) {
+                if (a.sky || (a.openTop && axis == 1 && dir < 0)) return std::string("sky");
+                if (axis == 1) return dir > 0 ? a.floor : a.ceil;
+                return a.wall;
+            }
+        return std::string("wall_stone");
+    };
+    std::vector<char> used(keep.size(), 0);
+    for (size_t y = 0; y < ny; ++y)
+        for (size_t z = 0; z < nz; ++z)
+            for (size_t x = 0; x < nx; ++x) {
+                if (!keep[at(x, y, z)] || used[at(x, y, z)]) continue;
+                size_t x1 = x, z1 = z;
+                while (x1 + 1 < nx && keep[at(x1 + 1, y, z)] && !used[at(x1 + 1, y, z)]) ++x1;
+                auto rowFree = [&](size_t zz) {
+                    for (size_t xx = x; xx <= x1; ++xx)
+                        if (!keep[at(xx, y, zz)] || used[at(xx, y, zz)]) return false;
+                    return true;
+                };
+                while (z1 + 1 < nz && rowFree(z1 + 1)) ++z1;
+                for (size_t zz = z; zz <= z1; ++zz)
+                    for (size_t xx = x; xx <= x1; ++xx) used[at(xx, y, zz)] = 1;
+                const P3 l{g[0][x], g[1][y], g[2][z]}, h{g[0][x1 + 1], g[1][y + 1], g[2][z1 + 1]};
+                const double c[3] = {(l.x + h.x) / 2.0, (l.y + h.y) / 2.0, (l.z + h.z) / 2.0};
+                std::array<std::string, 6> t;
+                for (int axis = 0; axis < 3; ++axis)
+                    for (int dir : {-1, 1}) {
+                        double fc[3] = {c[0], c[1], c[2]};
+                        fc[axis] = dir < 0 ? (axis == 0 ? l.x : axis == 1 ? l.y : l.z) : (axis == 0 ? h.x : axis == 1 ? h.y : h.z);
+                        // Sample a few points over the face: a long box may meet air only in part of it.
+                        std::string tex = "wall_stone";
+                        const int other[2] = {(axis + 1) % 3, (axis + 2) % 3};
+                        const double span[2][2] = {{other[0] == 0 ? double(l.x) : other[0] == 1 ? double(l.y) : double(l.z),
+                                                    other[0] == 0 ? double(h.x) : other[0] == 1 ? double(h.y) : double(h.z)},
+                                                   {other[1] == 0 ? double(l.x) : other[1] == 1 ? double(l.y) : double(l.z),
+                                                    other[1] == 0 ? double(h.x) : other[1] == 1 ? double(h.y) : double(h.z)}};
+                        for (int s = 0; s < 9 && tex == "wall_stone"; ++s) {
+                            double q[3] = {fc[0], fc[1], fc[2]};
+                            q[other[0]] = span[0][0] + (span[0][1] - span[0][0]) * (0.1 + 0.4 * (s % 3));
+                            q[other[1]] = span[1][0] + (span[1][1] - span[1][0]) * (0.1 + 0.4 * (s / 3));
+                            tex = faceTexture(q, axis, dir);
+                        }
+                        t[size_t(axis * 2 + (dir > 0 ? 1 : 0))] = tex;
+                    }
+                map.Box(l, h, t);
+            }
+
+    map.Stream() << "}\n";
+    // Architecture in the halls: detail, so it splits neither the tree nor the visibility.
+    MapText& world = map;
+    MapText detail;
+    {
+    MapText& map = detail;
+    for (size_t i = 0; i < rooms; ++i) {
+        const Air& a = air[i];
+        if (!a.hall) continue;
+        const int x0 = a.lo[0], x1 = a.hi[0], y0 = a.lo[1], y1 = a.hi[1], z0 = a.lo[2], z1 = a.hi[2];
+        const int w = x1 - x0, d = z1 - z0;
+        // Angled corners, full height.
+        const int c = 64;
+        auto corner = [&](int wallA, int wallB, std::vector<std::array<int, 2>> tri) {
+            for (const Opening& o : openings[i])
+                if ((o.wall == wallA || o.wall == wallB) && (o.u0 < (o.wall < 4 ? z0 : x0) + c + 8 || o.u1 > (o.wall < 4 ? z1 : x1) - c - 8)) return;
+            map.Prism(tri, y0 - T, y1 + T, a.wall, a.ceil);
+        };
+        corner(0, 4, {{x0, z0}, {x0 + c, z0}, {x0, z0 + c}});
+        corner(1, 4, {{x1, z0}, {x1, z0 + c}, {x1 - c, z0}});
+        corner(1, 5, {{x1, z1}, {x1 - c, z1}, {x1, z1 - c}});
+        corner(0, 5, {{x0, z1}, {x0, z1 - c}, {x0 + c, z1}});
+        // Pilasters along the walls, clear of the corners and the openings.
+        for (int wall : {0, 1, 4, 5}) {
+            const bool alongX = wall >= 4;
+            const int from = alongX ? x0 : z0, to = alongX ? x1 : z1;
+            for (int u = from + 192; u + 160 <= to; u += 256) {
+                if (!clear(i, wall, u - 16, u + 16)) continue;
+                const int face = wall == 0 ? x0 : wall == 1 ? x1 : wall == 4 ? z0 : z1;
+                const int inward = (wall == 0 || wall == 4) ? 1 : -1;
+                const int e0 = std::min(face, face + 16 * inward), e1 = std::max(face, face + 16 * inward);
+                if (alongX) map.Box({u - 16, y0, e0}, {u + 16, y1, e1}, a.wall);
+                else map.Box({e0, y0, u - 16}, {e1, y1, u + 16}, a.wall);
+            }
+        }
+        // Beams under the ceiling across the shorter span.
+        if (y1 - y0 >= 288 && !a.openTop) {
+            if (w >= d) {
+                for (int x = x0 + 256; x + 128 < x1; x += 256) map.Box({x - 12, y1 - 24, z0}, {x + 12, y1, z1}, "floor_metal");
+            } else {
+                for (int z = z0 + 256; z + 128 < z1; z += 256) map.Box({x0, y1 - 24, z - 12}, {x1, y1, z + 12}, "floor_metal");
+            }
+        }
+        // Door frames round the openings of corridors.
+        for (const Opening& o : openings[i]) {
+            if (o.u1 - o.u0 > 256 || o.top - y0 > 260) continue;
+            const int face = o.wall == 0 ? x0 : o.wall == 1 ? x1 : o.wall == 4 ? z0 : z1;
+            const int inward = (o.wall == 0 || o.wall == 4) ? 1 : -1;
+            const int e0 = std::min(face, face + 10 * inward), e1 = std::max(face, face + 10 * inward);
+            auto piece = [&](int u0, int u1, int v0, int v1) {
+                if (o.wall < 4) map.Box({e0, v0, u0}, {e1, v1, u1}, "floor_metal");
+                else map.Box({u0, v0, e0}, {u1, v1, e1}, "floor_metal");
+            };
+            piece(o.u0 - 20, o.u0, y0, o.top + 16);
+            piece(o.u1, o.u1 + 20, y0, o.top + 16);
+            piece(o.u0, o.u1, o.top, o.top + 16);
+        }
+        // Pillars in the large halls, a third of the way in, off the middle lines and the patrols.
+        if (w >= 1024 && d >= 1024) {
+            for (int fx : {1, 2})
+                for (int fz : {1, 2}) {
+                    const int px = x0 + w * fx / 3, pz = z0 + d * fz / 3;
+                    map.Prism({{px - 32, pz - 13}, {px - 13, pz - 32}, {px + 13, pz - 32}, {px + 32, pz - 13},
+                               {px + 32, pz + 13}, {px + 13, pz + 32}, {px - 13, pz + 32}, {px - 32, pz + 13}},
+                              y0, y1, "concrete", "concrete");
+                }
+        }
+    }
+    // The lift of level 3 rides in a shaft of grates against the east wall of the tall hall.
+    if (level == 3) {
+        map.Box({2020, 0, 300}, {2200, 310, 316}, "grate_open");
+        map.Box({2020, 0, 484}, {2200, 310, 500}, "grate_open");
+    }
+    }
+    world.Stream() << "{\n\"classname\" \"func_detail\"\n" << detail.Text() << "}\n";
+    auto entity = [&](const std::string& cls, P3 p, const std::vector<std::pair<std::string, std::string>>& keys) {
+        world.Stream() << "{\n\"classname\" \"" << cls << "\"\n\"origin\" \"" << p.x << " " << p.z << " " << p.y << "\"\n";
+        for (const auto& [k, v] : keys) world.Stream() << "\"" << k << "\" \"" << v << "\"\n";
+        world.Stream() << "}\n";
+    };
+    entity("info_player_start", start, {{"angle", "0"}});
+    entity("torv_exit", goal, {});
+    for (Light l : lights) {
+        // A hall's middle light hangs below the beams, which would shade the ceiling from it.
+        for (size_t i = 0; i < rooms; ++i)
+            if (air[i].hall && !air[i].openTop && Inside(air[i], l.x, l.y, l.z) && l.y > air[i].hi[1] - 60)
+                l.y = air[i].hi[1] - 110;
+        entity("light", {l.x, l.y, l.z}, {{"_color", std::to_string(l.r) + " " + std::to_string(l.g) + " " + std::to_string(l.b)},
+                                          {"radius", std::to_string(l.radius)}, {"corona", std::to_string(l.flare)}});
+    }
+    return world.Text();
+}
+
+} // namespace demo
