@@ -6,18 +6,21 @@
 //
 // Without --level, level 1 is walked from the recorded input script. With --level N the player
 // flies (no collision, invulnerable) through the rooms of every stage of level N to its exits,
-// firing a burst every second.
+// firing a burst every second; on the last stage it turns to the enemies the exit still needs dead
+// (half of them, and on level 7 the boss) and shoots them down before it flies on to the exit.
+// Each lap prints its frame-time distribution; --csv FILE writes every frame's time.
 // The level is played twice: the first lap also warms the driver's shader caches. Exits 1 when a
 // frame of the second lap after a stage load allocated, or a lap did not finish the level.
 //
 //     timedemo [--gl | --recorder] [--level N] [--frames N] [--script FILE] [--width W --height H]
-//              [--no-floor] [--floor-seconds S]
+//              [--no-floor] [--floor-seconds S] [--csv FILE]
 //
 // --frames N stops each lap after N frames; the level need not be finished then.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -25,6 +28,8 @@
 #include <vector>
 
 #include "bench/floor/Floor.h"
+#include "bench/timedemo/FrameTimes.h"
+#include "bench/timedemo/Hunt.h"
 #include "bench/timedemo/Route.h"
 #include "bench/timedemo/StageLoads.h"
 #include "game/core/Settings.h"
@@ -96,6 +101,7 @@ struct Lap {
     uint64_t draws = 0, stateChanges = 0, textureChanges = 0;   // play frames, on the recording device
     LoadPass loads[MaxLoads];
     int      loadCount = 0;
+    timedemo::FrameTimes times;                      // every pass
 };
 
 // Steers the flight: each pass it aims the view at the stage's next waypoint; W is held throughout.
@@ -105,14 +111,17 @@ struct Pilot {
     int    stage = 0;
     size_t next = 0;
     bool   atGoal = false;                           // heading for the last stage's exit
+    bool   hunting = false;                          // shooting what the exit still needs
+    timedemo::Hunter hunter;
 
     void Start()
     {
         stage = 0;
         next = 0;
         atGoal = false;
+        hunting = false;
     }
-    void Steer(Game& g)
+    void Steer(Game& g, input::ScriptedInput& in)
     {
         if (g.stage != stage) {
             stage = g.stage;
@@ -120,6 +129,9 @@ struct Pilot {
         }
         if (stage < 1 || stage > MaxStages || routes[stage].empty()) return;
         const std::vector<timedemo::Waypoint>& route = routes[stage];
+        // Once the goal is next on the last stage, first the enemies its exit waits for.
+        hunting = stage == lastStage && next + 1 == route.size() && g.mode % 20 == 0 && hunter.Steer(g, in);
+        if (hunting) return;
         while (next + 1 < route.size()) {
             const timedemo::Waypoint& w = route[next];
             const double dx = w.x - g.position[0], dy = w.y - g.position[1], dz = w.z - g.position[2];
@@ -141,10 +153,11 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
     bool            loading = true;
     long            framesAtGoal = 0;
     if (pilot) pilot->Start();
+    l.times.Reserve(h.script.Count());
     const auto start = Clock::now();
     for (size_t i = 0; i < h.script.Count() && !g.quit && (frameLimit < 0 || static_cast<long>(l.frames) < frameLimit); ++i) {
         h.script.Apply(i);
-        if (pilot) pilot->Steer(g);
+        if (pilot) pilot->Steer(g, h.input);
         const uint64_t before = gAllocations;
         gfx::RecordingDevice* recorder = h.recorder ? h.recorder->LastDevice() : nullptr;
         const gfx::RecordingCounters counted = recorder ? recorder->Counters() : gfx::RecordingCounters{};
@@ -175,9 +188,16 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
         const bool changed = g.stage != lastStage || g.mode % 20 != lastMode % 20 || g.levelMap != lastMap;
         if (g.levelMap && (g.levelMap != lastMap || g.stage != lastStage) && l.loadCount < MaxLoads)
             l.loads[l.loadCount++] = LoadPass{g.level, g.stage, seconds};
+        const bool play = g.mode % 20 == 0 || g.mode % 20 == 9;
+        l.times.Add(seconds,
+                    changed   ? timedemo::FrameKind::Change
+                    : loading ? timedemo::FrameKind::Settle
+                    : play    ? timedemo::FrameKind::Play
+                              : timedemo::FrameKind::Screen,
+                    g.level, g.stage, g.mode);
         if (changed || loading) {
             l.loadAllocations += made;
-        } else if (g.mode % 20 == 0 || g.mode % 20 == 9) {
+        } else if (play) {
             ++l.steadyFrames;
             l.steadySeconds += seconds;
             l.steadyCpu += cpu;
@@ -198,7 +218,8 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
         lastMap = g.levelMap;
         if (pilot) {
             if (g.mode % 20 == 6) break;             // the level summary: the flight is over
-            if (pilot->atGoal && ++framesAtGoal > 300) break;   // the exit stays shut (enemies left)
+            if (pilot->hunting) framesAtGoal = 0;
+            else if (pilot->atGoal && ++framesAtGoal > 300) break;   // the exit stays shut
         }
     }
     l.wall = Since(start);
@@ -285,7 +306,7 @@ int main(int argc, char** argv)
     int width = 640, height = 480, level = 0;
     double floorSeconds = 1.0;
     bool noObjects = false;                          // meshes and sky box off: the frame rate without them
-    std::string scriptPath = TORV_TIMEDEMO_SCRIPT;
+    std::string scriptPath = TORV_TIMEDEMO_SCRIPT, csvPath;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--gl") gl = true;
@@ -298,9 +319,10 @@ int main(int argc, char** argv)
         else if (a == "--no-floor") floor = false;
         else if (a == "--floor-seconds" && i + 1 < argc) floorSeconds = std::atof(argv[++i]);
         else if (a == "--no-objects") noObjects = true;
+        else if (a == "--csv" && i + 1 < argc) csvPath = std::filesystem::absolute(argv[++i]).string();   // the game runs elsewhere
         else {
             std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--level N] [--frames N] [--script FILE] "
-                                 "[--width W --height H] [--no-floor] [--floor-seconds S] [--no-objects]\n");
+                                 "[--width W --height H] [--no-floor] [--floor-seconds S] [--no-objects] [--csv FILE]\n");
             return 2;
         }
     }
@@ -343,7 +365,7 @@ int main(int argc, char** argv)
         h.script.Idle(40);
         harness::Frame fire = harness::Frame::Keys({input::Key::W});
         fire.Button(0);
-        for (int second = 0; second < 100; ++second) {
+        for (int second = 0; second < 300; ++second) {
             h.script.Add(harness::Frame::Keys({input::Key::W}), 50);
             h.script.Add(fire, 10);
         }
@@ -398,10 +420,10 @@ int main(int argc, char** argv)
         g.modeTimer = 0;
         g.ResetFrameClock(true);
         laps[lap] = PlayLap(h, g, frameLimit, level ? &pilot : nullptr);
-        // The level ends at the last exit once half its enemies are down; a lap that shoots too few
-        // reaches the exit and is told so.
+        // The flight ends at the summary; the recorded walk shoots too few to open the last exit
+        // and ends there, told so.
         laps[lap].completed = g.stage == StageCount(playedLevel) &&
-                              (g.mode % 20 == 6 || std::strcmp(g.hudMessage, "Kill at least 50% of enemies!") == 0);
+                              (g.mode % 20 == 6 || (!level && std::strcmp(g.hudMessage, "Kill at least 50% of enemies!") == 0));
     }
     if (floor) {
         // Once more now that the game has run, to ride out a machine that was busy before.
@@ -444,6 +466,15 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(l.loadAllocations));
         if (l.solidFrames)
             std::printf("  play frames outside the level %7llu\n", static_cast<unsigned long long>(l.solidFrames));
+        timedemo::PrintDistribution(timedemo::Distribute(l.times));
+    }
+    if (!csvPath.empty()) {
+        if (FILE* out = std::fopen(csvPath.c_str(), "w")) {
+            for (int lap = 0; lap < 2; ++lap) timedemo::WriteCsv(out, laps[lap].times, lap + 1, lap == 0);
+            std::fclose(out);
+        } else {
+            std::fprintf(stderr, "timedemo: cannot write %s\n", csvPath.c_str());
+        }
     }
     PrintStageLoads(g, playedLevel, laps[1]);
     {
