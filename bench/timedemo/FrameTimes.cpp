@@ -57,16 +57,18 @@ FrameDistribution Distribute(const FrameTimes& t)
     d.playP99 = Rank(play, 0.99);
     d.playWorst = play.empty() ? 0 : play.back();
     for (float ms : all)
-        if (ms > 3 * d.median) ++d.aboveThree;
+        if (ms > 3 * d.playMedian) ++d.aboveThree;
     return d;
 }
 
 void PrintDistribution(const FrameDistribution& d)
 {
-    std::printf("  frame ms (%zu frames outside the changes)  median %.2f  p99 %.2f (%.2f x)  worst %.2f at frame %zu"
-                "  above 3 x median: %zu\n",
-                d.frames, d.median, d.p99, d.median > 0 ? d.p99 / d.median : 0.0, d.worst, d.worstFrame, d.aboveThree);
-    std::printf("  play frame ms              median %.2f  p99 %.2f  worst %.2f\n", d.playMedian, d.playP99, d.playWorst);
+    std::printf("  play frame ms              median %.2f  p99 %.2f (%.2f x)  worst %.2f (%.2f x)\n", d.playMedian,
+                d.playP99, d.playMedian > 0 ? d.playP99 / d.playMedian : 0.0, d.playWorst,
+                d.playMedian > 0 ? d.playWorst / d.playMedian : 0.0);
+    std::printf("  frame ms outside the changes median %.2f  p99 %.2f  worst %.2f at frame %zu  above 3 x the play median: %zu"
+                " (of %zu)\n",
+                d.median, d.p99, d.worst, d.worstFrame, d.aboveThree, d.frames);
     for (int i = 0; i < d.changeCount; ++i) {
         const FrameDistribution::Change& c = d.changes[i];
         std::printf("  change at frame %zu to level %d stage %d mode %d: %.1f ms\n", c.frame, c.level, c.stage, c.mode, c.ms);

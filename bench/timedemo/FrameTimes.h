@@ -45,7 +45,7 @@ struct FrameDistribution {
     size_t frames = 0;                               // frames outside the changes (play, settle, screen)
     double median = 0, p99 = 0, worst = 0;           // ms over those frames
     size_t worstFrame = 0;                           // its index in the lap
-    size_t aboveThree = 0;                           // of them above 3 x the median
+    size_t aboveThree = 0;                           // of them above 3 x the play median
     double playMedian = 0, playP99 = 0, playWorst = 0;   // ms over the play frames alone
     struct Change {
         size_t frame;
@@ -57,8 +57,9 @@ struct FrameDistribution {
 
 FrameDistribution Distribute(const FrameTimes& t);
 
-// "  frame ms  median 2.41  p99 3.10 (1.29 x)  worst 4.02 at frame 310  above 3 x median: 0  (play: ...)"
-// and one line per change: "  change at frame 802 to stage 72 mode 0: 41.3 ms".
+// The play frames' median, p99 and worst, the same over every frame outside the changes with the
+// count above 3 x the play median, and a line per change ("  change at frame 243 to level 7
+// stage 2 mode 0: 5.7 ms").
 void PrintDistribution(const FrameDistribution& d);
 
 // "lap,frame,ms,kind,level,stage,mode" rows; the header when asked.

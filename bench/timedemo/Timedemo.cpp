@@ -482,12 +482,18 @@ int main(int argc, char** argv)
         const double playFps = w.steadySeconds > 0 ? w.steadyFrames / w.steadySeconds : 0.0;
         const double cpuMs = w.steadyFrames ? w.steadyCpu * 1e3 / w.steadyFrames : 0.0;
         const double mainMs = w.steadyFrames ? w.steadyMainCpu * 1e3 / w.steadyFrames : 0.0;
+        const timedemo::FrameDistribution d = timedemo::Distribute(w.times);
+        double worstChange = 0;                      // the slowest pass that loaded a level or a stage
+        for (int i = 0; i < d.changeCount; ++i)
+            if (d.changes[i].mode % 20 == 0 && d.changes[i].ms > worstChange) worstChange = d.changes[i].ms;
         std::printf("summary: level %d%s %dx%d %s floor %.1f timedemo %.1f ratio %.2f allocations %.3f "
-                    "cpu-ms floor %.2f timedemo %.2f cpu-ratio %.2f main-ms floor %.2f timedemo %.2f\n",
+                    "cpu-ms floor %.2f timedemo %.2f cpu-ratio %.2f main-ms floor %.2f timedemo %.2f "
+                    "frame-ms median %.2f p99 %.2f worst %.2f above3x %zu change-ms %.1f %s\n",
                     playedLevel, level ? "" : "-walk", width, height, gl ? "gl" : "recorder", floor ? floorFigures.OneLayer() : 0.0, playFps,
                     floor && floorFigures.OneLayer() > 0 ? playFps / floorFigures.OneLayer() : 0.0,
                     w.steadyFrames ? double(w.steadyAllocations) / w.steadyFrames : 0.0, floorFigures.cpuMs[1], cpuMs,
-                    cpuMs > 0 ? floorFigures.cpuMs[1] / cpuMs : 0.0, floorFigures.mainMs[1], mainMs);
+                    cpuMs > 0 ? floorFigures.cpuMs[1] / cpuMs : 0.0, floorFigures.mainMs[1], mainMs, d.playMedian, d.playP99,
+                    d.worst, d.aboveThree, worstChange, w.completed ? "completed" : "not-completed");
     }
     const bool ok = laps[1].steadyAllocations == 0 && (frameLimit >= 0 || (laps[0].completed && laps[1].completed));
 
