@@ -273,11 +273,14 @@ void KeepBest(bench::FloorFigures* best, const bench::FloorFigures& f)
     }
 }
 
-// Each stage of the level loaded alone through LoadLevelMap, against its files read and decoded.
+// Each stage of the level loaded alone through LoadLevelMap, against the work it cannot avoid:
+// its files read and decoded and the decoded texels uploaded once.
 void PrintStageLoads(Game& g, int level, const Lap& warm)
 {
-    std::printf("stage loads (best of 3; the pass is the warm lap's frame that loaded the stage):\n");
-    std::printf("  stage   pass ms   LoadLevelMap ms   read+decode ms   bytes      images   pass/raw   load/raw\n");
+    std::printf("stage loads (best of 3; the pass is the warm lap's frame that loaded the stage; raw: files read and\n"
+                "decoded, texels uploaded once):\n");
+    std::printf("  stage   pass ms   LoadLevelMap ms   raw ms   of which upload   bytes      images  pages  texels     "
+                "pass/raw   load/raw\n");
     for (int stage = 1; stage <= StageCount(level); ++stage) {
         double load = 1e9;
         for (int i = 0; i < 3; ++i) {
@@ -287,13 +290,15 @@ void PrintStageLoads(Game& g, int level, const Lap& warm)
             const double s = Since(t0);
             if (s < load) load = s;
         }
-        const timedemo::RawLoad raw = timedemo::MeasureRawLoad(level, stage, 3);
+        const timedemo::RawLoad raw = timedemo::MeasureRawLoad(level, stage, 3, g.device);
         double pass = 0;
         for (int k = 0; k < warm.loadCount; ++k)
             if (warm.loads[k].level == level && warm.loads[k].stage == stage) pass = warm.loads[k].seconds;
-        std::printf("  %d%d    %8.1f   %15.1f   %14.1f   %-9llu  %6d   %8.2f   %8.2f\n", level, stage, pass * 1e3,
-                    load * 1e3, raw.seconds * 1e3, static_cast<unsigned long long>(raw.bytes), raw.images,
-                    raw.seconds > 0 ? pass / raw.seconds : 0.0, raw.seconds > 0 ? load / raw.seconds : 0.0);
+        std::printf("  %d%d    %8.1f   %15.1f   %6.1f   %15.1f   %-9llu  %6d  %5d  %-9llu  %8.2f   %8.2f\n", level, stage,
+                    pass * 1e3, load * 1e3, raw.seconds * 1e3, raw.uploadSeconds * 1e3,
+                    static_cast<unsigned long long>(raw.bytes), raw.images, raw.lightmaps,
+                    static_cast<unsigned long long>(raw.texels), raw.seconds > 0 ? pass / raw.seconds : 0.0,
+                    raw.seconds > 0 ? load / raw.seconds : 0.0);
     }
 }
 
