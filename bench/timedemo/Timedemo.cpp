@@ -8,12 +8,13 @@
 // flies (no collision, invulnerable) through the rooms of every stage of level N to its exits,
 // firing a burst every second; on the last stage it turns to the enemies the exit still needs dead
 // (half of them, and on level 7 the boss) and shoots them down before it flies on to the exit.
-// Each lap prints its frame-time distribution; --csv FILE writes every frame's time.
+// Each lap prints its frame-time distribution; --csv FILE writes every frame's time. --stress flies
+// the worst legal stage (bench/timedemo/StressStage.h) in place of level 1, twice round its room.
 // The level is played twice: the first lap also warms the driver's shader caches. Exits 1 when a
 // frame of the second lap after a stage load allocated, or a lap did not finish the level.
 //
 //     timedemo [--gl | --recorder] [--level N] [--frames N] [--script FILE] [--width W --height H]
-//              [--no-floor] [--floor-seconds S] [--csv FILE]
+//              [--no-floor] [--floor-seconds S] [--csv FILE] [--stress]
 //
 // --frames N stops each lap after N frames; the level need not be finished then.
 #include <chrono>
@@ -32,6 +33,7 @@
 #include "bench/timedemo/Hunt.h"
 #include "bench/timedemo/Route.h"
 #include "bench/timedemo/StageLoads.h"
+#include "bench/timedemo/StressStage.h"
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
 #include "game/shell/WinMain.h"
@@ -112,6 +114,7 @@ struct Pilot {
     size_t next = 0;
     bool   atGoal = false;                           // heading for the last stage's exit
     bool   hunting = false;                          // shooting what the exit still needs
+    bool   hunts = true;                             // off on the stress stage: a flight, not a level
     timedemo::Hunter hunter;
 
     void Start()
@@ -130,7 +133,7 @@ struct Pilot {
         if (stage < 1 || stage > MaxStages || routes[stage].empty()) return;
         const std::vector<timedemo::Waypoint>& route = routes[stage];
         // Once the goal is next on the last stage, first the enemies its exit waits for.
-        hunting = stage == lastStage && next + 1 == route.size() && g.mode % 20 == 0 && hunter.Steer(g, in);
+        hunting = hunts && stage == lastStage && next + 1 == route.size() && g.mode % 20 == 0 && hunter.Steer(g, in);
         if (hunting) return;
         while (next + 1 < route.size()) {
             const timedemo::Waypoint& w = route[next];
@@ -186,7 +189,8 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot)
 
         // A pass that changed the stage or the mode loaded something; the one after it settles.
         const bool changed = g.stage != lastStage || g.mode % 20 != lastMode % 20 || g.levelMap != lastMap;
-        if (g.levelMap && (g.levelMap != lastMap || g.stage != lastStage) && l.loadCount < MaxLoads)
+        // Into play with a map: a level start or a stage change (a new map may reuse the old address).
+        if (changed && g.levelMap && g.mode % 20 == 0 && l.loadCount < MaxLoads)
             l.loads[l.loadCount++] = LoadPass{g.level, g.stage, seconds};
         const bool play = g.mode % 20 == 0 || g.mode % 20 == 9;
         l.times.Add(seconds,
@@ -275,13 +279,13 @@ void KeepBest(bench::FloorFigures* best, const bench::FloorFigures& f)
 
 // Each stage of the level loaded alone through LoadLevelMap, against the work it cannot avoid:
 // its files read and decoded and the decoded texels uploaded once.
-void PrintStageLoads(Game& g, int level, const Lap& warm)
+void PrintStageLoads(Game& g, int level, int stages, const Lap& warm)
 {
     std::printf("stage loads (best of 3; the pass is the warm lap's frame that loaded the stage; raw: files read and\n"
                 "decoded, texels uploaded once):\n");
     std::printf("  stage   pass ms   LoadLevelMap ms   raw ms   of which upload   bytes      images  pages  texels     "
                 "pass/raw   load/raw\n");
-    for (int stage = 1; stage <= StageCount(level); ++stage) {
+    for (int stage = 1; stage <= stages; ++stage) {
         double load = 1e9;
         for (int i = 0; i < 3; ++i) {
             const auto t0 = Clock::now();
@@ -311,6 +315,7 @@ int main(int argc, char** argv)
     int width = 640, height = 480, level = 0;
     double floorSeconds = 1.0;
     bool noObjects = false;                          // meshes and sky box off: the frame rate without them
+    bool stress = false;
     std::string scriptPath = TORV_TIMEDEMO_SCRIPT, csvPath;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -324,14 +329,17 @@ int main(int argc, char** argv)
         else if (a == "--no-floor") floor = false;
         else if (a == "--floor-seconds" && i + 1 < argc) floorSeconds = std::atof(argv[++i]);
         else if (a == "--no-objects") noObjects = true;
+        else if (a == "--stress") stress = true;
         else if (a == "--csv" && i + 1 < argc) csvPath = std::filesystem::absolute(argv[++i]).string();   // the game runs elsewhere
         else {
             std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--level N] [--frames N] [--script FILE] "
-                                 "[--width W --height H] [--no-floor] [--floor-seconds S] [--no-objects] [--csv FILE]\n");
+                                 "[--width W --height H] [--no-floor] [--floor-seconds S] [--no-objects] [--csv FILE] [--stress]\n");
             return 2;
         }
     }
-    if (level != 0 && StageCount(level) == 0) {
+    if (stress) level = timedemo::StressLevel;
+    const int stages = stress ? 1 : StageCount(level);
+    if (level != 0 && stages == 0) {
         std::fprintf(stderr, "timedemo: the demo campaign has no level %d\n", level);
         return 2;
     }
@@ -357,7 +365,11 @@ int main(int argc, char** argv)
         return 2;
     }
     demo::Output campaign;
-    if (!demo::MakeCampaign(&campaign, &error) || !demo::WriteCampaign(campaign, h.directory, false, false, &error)) {
+    std::vector<timedemo::Waypoint> stressRoute;
+    timedemo::StressCounts stressCounts;
+    if (!demo::MakeCampaign(&campaign, &error) ||
+        (stress && !timedemo::MakeStressLevel(&campaign, &stressRoute, &stressCounts, &error)) ||
+        !demo::WriteCampaign(campaign, h.directory, false, false, &error)) {
         std::fprintf(stderr, "timedemo: demo campaign: %s\n", error.c_str());
         return 2;
     }
@@ -374,8 +386,16 @@ int main(int argc, char** argv)
             h.script.Add(harness::Frame::Keys({input::Key::W}), 50);
             h.script.Add(fire, 10);
         }
-        pilot.lastStage = StageCount(level);
-        for (int stage = 1; stage <= pilot.lastStage && stage <= MaxStages; ++stage) {
+        pilot.lastStage = stages;
+        if (stress) {
+            pilot.routes[1] = stressRoute;
+            pilot.hunts = false;
+            std::printf("stress stage: %zu vertices, %zu indices, %zu polygons, %zu textures, %zu lightmap pages, "
+                        "%zu objects, %zu effect placements, %zu coronas\n",
+                        stressCounts.vertices, stressCounts.indices, stressCounts.polygons, stressCounts.textures,
+                        stressCounts.lightmaps, stressCounts.objects, stressCounts.effectPlacements, stressCounts.coronas);
+        }
+        for (int stage = 1; stage <= pilot.lastStage && stage <= MaxStages && !stress; ++stage) {
             pilot.routes[stage] = timedemo::StageRoute(demo::StageSourceText(level, stage), &error);
             if (pilot.routes[stage].empty()) {
                 std::fprintf(stderr, "timedemo: stage %d%d: %s\n", level, stage, error.c_str());
@@ -427,7 +447,7 @@ int main(int argc, char** argv)
         laps[lap] = PlayLap(h, g, frameLimit, level ? &pilot : nullptr);
         // The flight ends at the summary; the recorded walk shoots too few to open the last exit
         // and ends there, told so.
-        laps[lap].completed = g.stage == StageCount(playedLevel) &&
+        laps[lap].completed = g.stage == stages &&
                               (g.mode % 20 == 6 || (!level && std::strcmp(g.hudMessage, "Kill at least 50% of enemies!") == 0));
     }
     if (floor) {
@@ -481,7 +501,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "timedemo: cannot write %s\n", csvPath.c_str());
         }
     }
-    PrintStageLoads(g, playedLevel, laps[1]);
+    PrintStageLoads(g, playedLevel, stages, laps[1]);
     {
         const Lap& w = laps[1];
         const double playFps = w.steadySeconds > 0 ? w.steadyFrames / w.steadySeconds : 0.0;
@@ -494,13 +514,14 @@ int main(int argc, char** argv)
         std::printf("summary: level %d%s %dx%d %s floor %.1f timedemo %.1f ratio %.2f allocations %.3f "
                     "cpu-ms floor %.2f timedemo %.2f cpu-ratio %.2f main-ms floor %.2f timedemo %.2f "
                     "frame-ms median %.2f p99 %.2f worst %.2f above3x %zu change-ms %.1f %s\n",
-                    playedLevel, level ? "" : "-walk", width, height, gl ? "gl" : "recorder", floor ? floorFigures.OneLayer() : 0.0, playFps,
+                    playedLevel, stress ? "-stress" : level ? "" : "-walk", width, height, gl ? "gl" : "recorder", floor ? floorFigures.OneLayer() : 0.0, playFps,
                     floor && floorFigures.OneLayer() > 0 ? playFps / floorFigures.OneLayer() : 0.0,
                     w.steadyFrames ? double(w.steadyAllocations) / w.steadyFrames : 0.0, floorFigures.cpuMs[1], cpuMs,
                     cpuMs > 0 ? floorFigures.cpuMs[1] / cpuMs : 0.0, floorFigures.mainMs[1], mainMs, d.playMedian, d.playP99,
                     d.worst, d.aboveThree, worstChange, w.completed ? "completed" : "not-completed");
     }
-    const bool ok = laps[1].steadyAllocations == 0 && (frameLimit >= 0 || (laps[0].completed && laps[1].completed));
+    // The stress flight ends at its goal, which stays shut.
+    const bool ok = laps[1].steadyAllocations == 0 && (frameLimit >= 0 || stress || (laps[0].completed && laps[1].completed));
 
     delete gGame;
     gGame = nullptr;
