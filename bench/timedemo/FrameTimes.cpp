@@ -61,6 +61,20 @@ FrameDistribution Distribute(const FrameTimes& t)
     return d;
 }
 
+double MsToFirstPlay(const FrameTimes& t, size_t* frames)
+{
+    double ms = 0;
+    for (size_t i = 0; i < t.Count(); ++i) {
+        ms += t.At(i).ms;
+        if (t.At(i).kind == FrameKind::Play) {
+            *frames = i + 1;
+            return ms;
+        }
+    }
+    *frames = 0;
+    return 0;
+}
+
 void PrintDistribution(const FrameDistribution& d)
 {
     std::printf("  play frame ms              median %.2f  p99 %.2f (%.2f x)  worst %.2f (%.2f x)\n", d.playMedian,

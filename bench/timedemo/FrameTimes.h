@@ -57,6 +57,9 @@ struct FrameDistribution {
 
 FrameDistribution Distribute(const FrameTimes& t);
 
+// The passes' time from the lap's first frame through its first play frame; 0 with none.
+double MsToFirstPlay(const FrameTimes& t, size_t* frames);
+
 // The play frames' median, p99 and worst, the same over every frame outside the changes with the
 // count above 3 x the play median, and a line per change ("  change at frame 243 to level 7
 // stage 2 mode 0: 5.7 ms").

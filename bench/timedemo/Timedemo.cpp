@@ -10,11 +10,12 @@
 // (half of them, and on level 7 the boss) and shoots them down before it flies on to the exit.
 // Each lap prints its frame-time distribution; --csv FILE writes every frame's time. --stress flies
 // the worst legal stage (bench/timedemo/StressStage.h) in place of level 1, twice round its room.
+// --startup first times the start of the game up to its first intro frame.
 // The level is played twice: the first lap also warms the driver's shader caches. Exits 1 when a
 // frame of the second lap after a stage load allocated, or a lap did not finish the level.
 //
 //     timedemo [--gl | --recorder] [--level N] [--frames N] [--script FILE] [--width W --height H]
-//              [--no-floor] [--floor-seconds S] [--csv FILE] [--stress]
+//              [--no-floor] [--floor-seconds S] [--csv FILE] [--stress] [--startup]
 //
 // --frames N stops each lap after N frames; the level need not be finished then.
 #include <chrono>
@@ -315,7 +316,7 @@ int main(int argc, char** argv)
     int width = 640, height = 480, level = 0;
     double floorSeconds = 1.0;
     bool noObjects = false;                          // meshes and sky box off: the frame rate without them
-    bool stress = false;
+    bool stress = false, startup = false;
     std::string scriptPath = TORV_TIMEDEMO_SCRIPT, csvPath;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -330,10 +331,11 @@ int main(int argc, char** argv)
         else if (a == "--floor-seconds" && i + 1 < argc) floorSeconds = std::atof(argv[++i]);
         else if (a == "--no-objects") noObjects = true;
         else if (a == "--stress") stress = true;
+        else if (a == "--startup") startup = true;
         else if (a == "--csv" && i + 1 < argc) csvPath = std::filesystem::absolute(argv[++i]).string();   // the game runs elsewhere
         else {
             std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--level N] [--frames N] [--script FILE] "
-                                 "[--width W --height H] [--no-floor] [--floor-seconds S] [--no-objects] [--csv FILE] [--stress]\n");
+                                 "[--width W --height H] [--no-floor] [--floor-seconds S] [--no-objects] [--csv FILE] [--stress] [--startup]\n");
             return 2;
         }
     }
@@ -359,7 +361,9 @@ int main(int argc, char** argv)
     options.keepEveryPicture = false;                // as the game runs: no copy unless F12 asks
     options.sound = false;
     options.music = false;
+    const auto platformStart = Clock::now();
     harness::Harness h(options);
+    const double platformSeconds = Since(platformStart);
     if (!h.Ready()) {
         std::fprintf(stderr, "timedemo: the %s device could not be made\n", gl ? "OpenGL" : "recording");
         return 2;
@@ -416,6 +420,7 @@ int main(int argc, char** argv)
     s.logging = 1;
     h.WriteFile("setup.dat", std::string(reinterpret_cast<const char*>(&s), sizeof s) + std::string(4, '\0'));
 
+    const auto gameStart = Clock::now();
     gGame = new Game(h.platform);
     Game& g = *gGame;
     h.window->RegisterClass(WindowClassName, WndProc);
@@ -425,6 +430,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "timedemo: the game did not start\n");
         delete gGame;
         return 2;
+    }
+    const double initSeconds = Since(gameStart);
+    if (startup) {
+        // The first pass of start-up mode 12 draws the intro's first picture.
+        const auto t0 = Clock::now();
+        g.RunPass();
+        const double first = Since(t0);
+        std::printf("start-up: platform %.1f ms, Game made and Init %.1f ms, first intro frame %.1f ms: %.1f ms in all "
+                    "(before it: the program's loading and static start)\n",
+                    platformSeconds * 1e3, initSeconds * 1e3, first * 1e3, (platformSeconds + initSeconds + first) * 1e3);
     }
     g.LoadWeapons();
     if (level) {
@@ -492,6 +507,11 @@ int main(int argc, char** argv)
         if (l.solidFrames)
             std::printf("  play frames outside the level %7llu\n", static_cast<unsigned long long>(l.solidFrames));
         timedemo::PrintDistribution(timedemo::Distribute(l.times));
+        size_t startFrames = 0;
+        const double startMs = timedemo::MsToFirstPlay(l.times, &startFrames);
+        std::printf("  level start                %10.1f ms of work in the %zu passes from the shop's play item to the first "
+                    "play frame (their fade: %zu x 17 ms of game time)\n",
+                    startMs, startFrames, startFrames ? startFrames - 1 : 0);
     }
     if (!csvPath.empty()) {
         if (FILE* out = std::fopen(csvPath.c_str(), "w")) {
