@@ -340,7 +340,7 @@ int main(int argc, char** argv)
         }
     }
     if (stress) level = timedemo::StressLevel;
-    const int stages = stress ? 1 : StageCount(level);
+    const int stages = stress ? 1 : StageCount(level ? level : 1);
     if (level != 0 && stages == 0) {
         std::fprintf(stderr, "timedemo: the demo campaign has no level %d\n", level);
         return 2;
