@@ -307,6 +307,27 @@ void PrintStageLoads(Game& g, int level, int stages, const Lap& warm)
     }
 }
 
+// What the game kept of the stress stage after loading it: all of it, or a line saying what not.
+bool StressHeld(const Game& g, const timedemo::StressCounts& made)
+{
+    const LevelMap* map = g.levelMap;
+    if (!map) {
+        std::printf("stress stage: the game has no map\n");
+        return false;
+    }
+    size_t drawn = 0;
+    for (uint32_t k = 0; k < map->polygonCount; ++k) drawn += !(map->polygons[k].flags & PolygonNeverDrawn);
+    const bool held = drawn == made.polygons && map->vertexCount == made.vertices && map->totalIndexCount == made.indices &&
+                      map->textureCount == made.textures && map->lightmapCount == made.lightmaps &&
+                      size_t(g.objects.objectCount) == made.objects && size_t(g.objects.placementCount) == made.effectPlacements &&
+                      size_t(g.lights.count) == made.coronas && g.effects.usedEmitters == MaxUsedEmitters;
+    std::printf("stress stage as loaded: %zu polygons drawn, %u vertices, %u indices, %u textures, %u lightmap pages, "
+                "%d objects, %d effect placements, %d coronas, %d emitters%s\n",
+                drawn, map->vertexCount, map->totalIndexCount, map->textureCount, map->lightmapCount, int(g.objects.objectCount),
+                int(g.objects.placementCount), int(g.lights.count), int(g.effects.usedEmitters), held ? "" : " (NOT all of it)");
+    return held;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -451,6 +472,7 @@ int main(int argc, char** argv)
     // Two laps of the level: the first also warms the driver (Mesa compiles its shader variants on
     // first use, with allocations of its own), the second is the one that must not allocate.
     Lap laps[2];
+    bool stressHeld = true;
     for (int lap = 0; lap < 2; ++lap) {
         // From the shop's play item: leaving mode 7 towards the level.
         g.level = playedLevel;
@@ -460,6 +482,7 @@ int main(int argc, char** argv)
         g.modeTimer = 0;
         g.ResetFrameClock(true);
         laps[lap] = PlayLap(h, g, frameLimit, level ? &pilot : nullptr);
+        if (stress && lap == 0 && !StressHeld(g, stressCounts)) stressHeld = false;
         // The flight ends at the summary; the recorded walk shoots too few to open the last exit
         // and ends there, told so.
         laps[lap].completed = g.stage == stages &&
@@ -541,7 +564,8 @@ int main(int argc, char** argv)
                     d.worst, d.aboveThree, worstChange, w.completed ? "completed" : "not-completed");
     }
     // The stress flight ends at its goal, which stays shut.
-    const bool ok = laps[1].steadyAllocations == 0 && (frameLimit >= 0 || stress || (laps[0].completed && laps[1].completed));
+    const bool ok = laps[1].steadyAllocations == 0 && stressHeld &&
+                    (frameLimit >= 0 || stress || (laps[0].completed && laps[1].completed));
 
     delete gGame;
     gGame = nullptr;
