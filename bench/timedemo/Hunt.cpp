@@ -57,12 +57,19 @@ int ExitTarget(const Game& g)
 
 bool Hunter::Steer(Game& g, input::ScriptedInput& in)
 {
+    const int previous = target;
     target = ExitTarget(g);
     if (target < 0) {
         in.SetKey(input::Key::S, false);             // the script never holds it
         return false;
     }
     const ObjectInstance& o = g.objects.objects[target];
+    if (target != previous || o.life != targetLife) passesWithoutHit = 0;
+    targetLife = o.life;
+    if (++passesWithoutHit > GiveUpPasses) {
+        in.SetKey(input::Key::S, false);
+        return false;
+    }
     float aim[3];
     AimPoint(g, o, aim);
     AimAt(g.position, Waypoint{aim[0], aim[1], aim[2]}, &g.yaw, &g.pitch);
