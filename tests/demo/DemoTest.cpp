@@ -369,6 +369,11 @@ TEST_F(Demos, AResolutionTypedInTheDemoIsTheScreenOnlyWhileItPlays)
     ASSERT_NE(dev, nullptr);
     const uint32_t ownWidth = dev->Params().backBufferWidth, ownHeight = dev->Params().backBufferHeight;
     ASSERT_EQ(ownWidth, 1024u);
+    // The size kept in torv.cfg, so that a resolution typed in play writes it.
+    g->config.resolution = ScreenSize::Custom;
+    g->config.width = 1024;
+    g->config.height = 768;
+    g->config.Set("resolution", "1024x768");
     ASSERT_TRUE(g->RecordDemo("screen"));
     LeaveShop();
     for (int i = 0; i < 100 && g->demo.mode != DemoMode::Recording; ++i) Pass();
@@ -384,6 +389,7 @@ TEST_F(Demos, AResolutionTypedInTheDemoIsTheScreenOnlyWhileItPlays)
 
     g->ConsoleCommand("resolution 1024");
     const std::string cfg = h.ReadFile("torv.cfg");
+    ASSERT_EQ(cfg, "resolution 1024x768\n");
     ASSERT_EQ(dev->Params().backBufferWidth, ownWidth);
     ASSERT_TRUE(g->PlayDemoNamed("screen"));
     g->demo.fast = true;
@@ -391,10 +397,13 @@ TEST_F(Demos, AResolutionTypedInTheDemoIsTheScreenOnlyWhileItPlays)
     auto see = [&] {
         if (dev->Params().backBufferWidth != widths.back()) widths.push_back(dev->Params().backBufferWidth);
     };
+    std::string cfgWhilePlaying;
     for (int i = 0; i < 20000 && !g->demo.finished; ++i) {
         Pass();
         see();
+        if (g->demo.mode == DemoMode::Playing) cfgWhilePlaying = h.ReadFile("torv.cfg");
     }
+    EXPECT_EQ(cfgWhilePlaying, "resolution 800x600\n");
     ASSERT_TRUE(g->demo.finished);
     EXPECT_TRUE(g->demo.inSync) << g->demo.report;
     for (int i = 0; i < 40; ++i) {
