@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/image/Image.h"
 #include "tests/console/ConsoleRig.h"
@@ -266,6 +267,39 @@ TEST(WidescreenGl, ACoronaKeepsItsShapeAndItsSizeToThePictureOnEveryScreen)
         EXPECT_NEAR(wide.Width() / k, narrow.Width(), 0.05 * narrow.Width());
         EXPECT_NEAR(wide.Height() / k, narrow.Height(), 0.05 * narrow.Height());
     }
+}
+
+// A window at native size resized by its frame: the back buffer and the band follow the window.
+TEST(WidescreenGl, AWindowAtNativeSizeDrawsAtTheSizeItIsGiven)
+{
+    ConsoleRig rig(Screen1024(), true, true, "resolution native\n");
+    if (!rig.Ok()) GTEST_SKIP() << "no OpenGL";
+    rig.Passes(2);
+    const uint32_t startWidth = rig.game->presentParams.backBufferWidth;
+    EXPECT_GT(startWidth, 1000u);                    // the display's size
+    rig.h->window->SetClientSize(1000, 600);         // as the window manager does it
+    for (int i = 0; i < 50 && rig.game->presentParams.backBufferWidth != 1000u; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        rig.Pass();
+    }
+    ASSERT_EQ(rig.game->presentParams.backBufferWidth, 1000u);
+    EXPECT_EQ(rig.game->presentParams.backBufferHeight, 600u);
+    gSettings.hud = 0;
+    gSettings.clear = 2;                             // the letterbox black every frame
+    rig.game->yaw = 1.5707963;
+    rig.Passes(3);
+    Shot shot;
+    shot.Take("native_window_1000x600");
+    ASSERT_EQ(shot.w, 1000u);
+    ASSERT_EQ(shot.h, 600u);
+    // The band: 1000 x 562 in the middle, black above and below.
+    int outside = 0;
+    for (uint32_t y = 0; y < 600; ++y)
+        if (y < 19 || y >= 581) outside += !shot.Black(500, y);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(shot.LitRows(500), 540);
+    EXPECT_GT(shot.LitRows(0), 540);
+    EXPECT_GT(shot.LitRows(999), 540);
 }
 
 TEST(WidescreenGl, TheMenuIsFourToThreeInTheMiddleScaledAlikeBothWays)
