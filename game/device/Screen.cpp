@@ -48,7 +48,7 @@ void Game::ApplyScreenExtras()
     LogInfo("Obrazovka %d x %d, widescreen %d", width, height, widescreen ? 1 : 0);
 }
 
-void Game::UseScreenSize(int32_t width, int32_t height)
+void Game::UseScreenSize(int32_t width, int32_t height, bool sizeWindow)
 {
     if (widescreen) {
         SetScreenPixels(width, height);
@@ -58,7 +58,21 @@ void Game::UseScreenSize(int32_t width, int32_t height)
         gSettings.width = width;
         gSettings.height = height;
     }
-    if (window && gSettings.windowed) window->SetClientSize(StoredScreenWidth(), StoredScreenHeight());
+    if (sizeWindow && window && gSettings.windowed) window->SetClientSize(StoredScreenWidth(), StoredScreenHeight());
+}
+
+void Game::FollowWindowSize(int32_t width, int32_t height)
+{
+    if (!gSettings.windowed || config.resolution != ScreenSize::Native || !device) return;
+    if (width < TorvConfig::MinSide || height < TorvConfig::MinSide || width > TorvConfig::MaxSide ||
+        height > TorvConfig::MaxSide)
+        return;                                      // minimised, or no size to draw at
+    if (width == StoredScreenWidth() && height == StoredScreenHeight()) return;
+    UseScreenSize(width, height, false);             // the window has its size already
+    BuildPresentParams();
+    RestoreDevice();
+    LayoutScreenPanels();
+    LogInfo("Obrazovka %d x %d, widescreen %d", width, height, widescreen ? 1 : 0);
 }
 
 void Game::ResizeScreen(int32_t width, int32_t height)
@@ -69,6 +83,8 @@ void Game::ResizeScreen(int32_t width, int32_t height)
         if (window && gSettings.windowed) window->SetClientSize(width, height);
         return;
     }
+    // The size the screen has (only the colours changed): native stays native, setup.dat its own.
+    if (width == StoredScreenWidth() && height == StoredScreenHeight()) return;
     SetRecordScreenSize(width, height);              // setup.dat takes the size chosen, as before
     UseScreenSize(width, height);
     if (config.resolution == ScreenSize::Stored) return;
@@ -127,10 +143,21 @@ void Game::SetOrtho2DWidth(int32_t width, int32_t height)
                          gfx::MatrixOrthoLH(static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f));
 }
 
-HudLayout::HudLayout(Game& game) : game(game), width(gSettings.width)
+int32_t Game::FlareLayoutWidth() const
+{
+    if (!widescreen) return gSettings.width;
+    // A layout unit is as wide as the band's is at 4:3: the sprites, 4:3 tall for the squashed
+    // band, come out round, at their size against the 3D picture.
+    const int64_t w = StoredScreenWidth(), h = StoredScreenHeight();
+    return h > 0 ? static_cast<int32_t>(w * LayoutWidth * 9 / 16 / h) : gSettings.width;
+}
+
+HudLayout::HudLayout(Game& game) : HudLayout(game, game.HudLayoutWidth()) {}
+
+HudLayout::HudLayout(Game& game, int32_t layoutWidth) : game(game), width(gSettings.width)
 {
     if (!game.widescreen) return;
-    gSettings.width = game.HudLayoutWidth();
+    gSettings.width = layoutWidth;
     game.SetOrtho2DWidth(gSettings.width);
 }
 

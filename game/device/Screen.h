@@ -11,6 +11,7 @@ constexpr int32_t WideLayoutWidth = 1024, WideLayoutHeight = 768;   // the 2D la
 class HudLayout {
 public:
     explicit HudLayout(Game& game);
+    HudLayout(Game& game, int32_t layoutWidth);      // that width in place of the HUD's
     ~HudLayout();                                    // the 4:3 layout width and its projection back
     HudLayout(const HudLayout&) = delete;
     HudLayout& operator=(const HudLayout&) = delete;

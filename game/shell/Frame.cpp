@@ -223,15 +223,18 @@ void Game::RenderFrame()
     if (menu.panels) {
         PanelEngine& pe = *menu.panels;
         pe.BeginPanels();
-        DrawFlares();                                // on the 3D picture, where their lights are
-        if (gSettings.bird && menu.flareCount > 0) {
-            float sx = 0, sy = 0;
-            ProjectToScreen(static_cast<float>(position[0]), static_cast<float>(position[1]),
-                            static_cast<float>(position[2]), &sx, &sy);
-            pe.BeginTransformedPanel(menu.flare[0], 1);
-            pe.DrawTransformedPanel(menu.flare[0], static_cast<int32_t>(sx), -static_cast<int32_t>(sy), 0);
+        {
+            HudLayout flares(*this, FlareLayoutWidth());
+            DrawFlares();                            // on the 3D picture, where their lights are
+            if (gSettings.bird && menu.flareCount > 0) {
+                float sx = 0, sy = 0;
+                ProjectToScreen(static_cast<float>(position[0]), static_cast<float>(position[1]),
+                                static_cast<float>(position[2]), &sx, &sy);
+                pe.BeginTransformedPanel(menu.flare[0], 1);
+                pe.DrawTransformedPanel(menu.flare[0], static_cast<int32_t>(sx), -static_cast<int32_t>(sy), 0);
+            }
+            pe.ResetPanelTransform();
         }
-        pe.ResetPanelTransform();
 
         // The HUD owns the whole screen: its bar and texts sit in the black band below the picture.
         device->SetViewport(FullScreenViewport());

@@ -139,10 +139,12 @@ public:
     bool          widescreen = false;                   // 3D over the whole screen, 2D laid out at 1024 x 768
     void          ApplyScreenExtras();                  // the file's size and widescreen, before the device
     bool          ScreenSizeFor(ScreenSize size, int32_t* width, int32_t* height) const;  // false: Stored, or no desktop
-    void          UseScreenSize(int32_t width, int32_t height);  // back buffer (and window) of that size
+    void          UseScreenSize(int32_t width, int32_t height, bool sizeWindow = true);  // back buffer (and window)
+    void          FollowWindowSize(int32_t width, int32_t height);  // window resized at native
     float         ViewAspect() const;                   // the projection's: the band's, or widened for the screen
     gfx::Viewport Viewport2D() const;                   // menus and pictures: the whole screen, or its centred 4:3
     int32_t       HudLayoutWidth() const;               // the HUD's layout width: the screen's shape at the height
+    int32_t       FlareLayoutWidth() const;             // the coronas': round, sized to the 3D picture
     void          ResizeScreen(int32_t width, int32_t height);  // a size chosen in play; torv.cfg follows it
     void          SetNativeScreen();                    // console "resolution native": reset, panels, torv.cfg
     void          SetOrtho2DWidth(int32_t width, int32_t height = 0);  // 2D projection, 0: the layout height

@@ -12,6 +12,10 @@ intptr_t WndProc(window::Window* window, window::Message message, uintptr_t wPar
     case window::Message::Close:
         if (gGame) gGame->quit = true;               // the main loop ends at its next check
         return 0;
+    case window::Message::Size:
+        if (gGame)
+            gGame->FollowWindowSize(static_cast<int32_t>(lParam & 0xFFFF), static_cast<int32_t>(lParam >> 16 & 0xFFFF));
+        return window->DefWindowProc(message, wParam, lParam);
     case window::Message::Destroy:
         window->PostQuitMessage(0);
         return 0;

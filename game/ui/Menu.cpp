@@ -315,8 +315,10 @@ void Game::UpdateMenu()
                     MenuLeave(5);
                 } else if (click && item == 2) {
                     const bool small = SettingsScreenIs320();
-                    menu.pendingWidth = small ? 320 : gSettings.width;
-                    menu.pendingHeight = small ? 240 : gSettings.height;
+                    // At widescreen gSettings holds the layout's size: the list shows the screen's.
+                    const bool wide = ScreenPixelsSet();
+                    menu.pendingWidth = small ? 320 : wide ? StoredScreenWidth() : gSettings.width;
+                    menu.pendingHeight = small ? 240 : wide ? StoredScreenHeight() : gSettings.height;
                     menu.displayChanged = false;
                     MenuLeave(11);
                 } else if (click && item == 3) {

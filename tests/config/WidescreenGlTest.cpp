@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/image/Image.h"
 #include "tests/console/ConsoleRig.h"
@@ -140,6 +141,7 @@ TEST(WidescreenGl, TheViewFillsTheWideScreenWithTheBandsVerticalFieldOfView)
 
 struct Box {
     int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+    int Width() const { return x1 - x0 + 1; }
     int Height() const { return y1 - y0 + 1; }
 };
 
@@ -189,6 +191,115 @@ TEST(WidescreenGl, TheHudKeepsItsCornersAndItsSizeToTheHeight)
     // The bonus clock at the left edge.
     const Box c = WhiteBox(narrow, 0, 768 - 60, 300, 768), d = WhiteBox(wide, 0, 1080 - 84, 420, 1080);
     EXPECT_NEAR(c.x0, d.x0 / k, 3.0);
+}
+
+// The corona of the first room's ceiling light: the box of the pixels it brightens, from the same
+// frame drawn with and without coronas. The sprite's thin bright streak along its middle row is
+// left out of the width: rows within a hundredth of the 3D picture's height of the centre.
+Box CoronaBox(ConsoleRig& rig, const char* keep, int pictureHeight)
+{
+    Game& g = *rig.game;
+    gSettings.hud = 0;
+    gSettings.flares = 1;
+    g.position[0] = 150;
+    g.position[1] = 90;
+    g.position[2] = 384;
+    g.yaw = std::atan2(1.0, 0.0);
+    g.pitch = 0.45;
+    g.frameClock.frameTime = 17;
+    for (int i = 0; i < 10; ++i) g.RenderFrame();   // to full brightness
+    EXPECT_EQ(g.lights.lights[0].brightness, 255);
+    Shot lit, dark;
+    lit.Take(keep);
+    gSettings.flares = 0;
+    g.RenderFrame();
+    dark.Take(std::string(keep) + "_dark");
+    Box all, b;
+    if (lit.w != dark.w || lit.h != dark.h) return b;
+    auto brighter = [&](uint32_t x, uint32_t y) {
+        int d = 0;
+        for (int s : {0, 8, 16}) d += lit.Channel(x, y, s) - dark.Channel(x, y, s);
+        return d > 60;
+    };
+    for (uint32_t y = 0; y < lit.h; ++y)
+        for (uint32_t x = 0; x < lit.w; ++x)
+            if (brighter(x, y)) {
+                all.y0 = std::min(all.y0, int(y));
+                all.y1 = std::max(all.y1, int(y));
+            }
+    const int cy = (all.y0 + all.y1) / 2, streak = pictureHeight / 100;
+    for (uint32_t y = 0; y < lit.h; ++y)
+        for (uint32_t x = 0; x < lit.w; ++x)
+            if (brighter(x, y)) {
+                b.y0 = std::min(b.y0, int(y));
+                b.y1 = std::max(b.y1, int(y));
+                if (std::abs(int(y) - cy) <= streak) continue;
+                b.x0 = std::min(b.x0, int(x));
+                b.x1 = std::max(b.x1, int(x));
+            }
+    return b;
+}
+
+TEST(WidescreenGl, ACoronaKeepsItsShapeAndItsSizeToThePictureOnEveryScreen)
+{
+    Box narrow;
+    {
+        ConsoleRig rig(Screen1024(), true);
+        if (!rig.Ok()) GTEST_SKIP() << "no OpenGL";
+        narrow = CoronaBox(rig, "corona_1024x768", 576);
+    }
+    ASSERT_GT(narrow.x1, 0);
+    std::printf("corona 1024x768: %d x %d\n", narrow.Width(), narrow.Height());
+    EXPECT_NEAR(double(narrow.Width()) / narrow.Height(), 1.0, 0.1);   // round in the band
+
+    struct Case { int width, height; };
+    const Case cases[] = {{1920, 1080}, {2560, 1080}, {1920, 1200}, {1024, 768}};
+    for (const Case& c : cases) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        ConsoleRig rig(Screen1024(), true, true, "resolution " + size + "\nwidescreen 1\n");
+        ASSERT_TRUE(rig.Ok());
+        const Box wide = CoronaBox(rig, ("corona_widescreen_" + size).c_str(), c.height);
+        ASSERT_GT(wide.x1, 0);
+        std::printf("corona %s widescreen: %d x %d\n", size.c_str(), wide.Width(), wide.Height());
+        // The band's 576 rows are the screen's height now: the same round corona, scaled alike.
+        const double k = c.height / 576.0;
+        EXPECT_NEAR(wide.Width() / k, narrow.Width(), 0.05 * narrow.Width());
+        EXPECT_NEAR(wide.Height() / k, narrow.Height(), 0.05 * narrow.Height());
+    }
+}
+
+// A window at native size resized by its frame: the back buffer and the band follow the window.
+TEST(WidescreenGl, AWindowAtNativeSizeDrawsAtTheSizeItIsGiven)
+{
+    ConsoleRig rig(Screen1024(), true, true, "resolution native\n");
+    if (!rig.Ok()) GTEST_SKIP() << "no OpenGL";
+    rig.Passes(2);
+    const uint32_t startWidth = rig.game->presentParams.backBufferWidth;
+    EXPECT_GT(startWidth, 1000u);                    // the display's size
+    rig.h->window->SetClientSize(1000, 600);         // as the window manager does it
+    for (int i = 0; i < 50 && rig.game->presentParams.backBufferWidth != 1000u; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        rig.Pass();
+    }
+    ASSERT_EQ(rig.game->presentParams.backBufferWidth, 1000u);
+    EXPECT_EQ(rig.game->presentParams.backBufferHeight, 600u);
+    gSettings.hud = 0;
+    gSettings.clear = 2;                             // the letterbox black every frame
+    rig.game->yaw = 1.5707963;
+    rig.Passes(3);
+    Shot shot;
+    shot.Take("native_window_1000x600");
+    ASSERT_EQ(shot.w, 1000u);
+    ASSERT_EQ(shot.h, 600u);
+    // The band: 1000 x 562 in the middle, black above and below.
+    int outside = 0;
+    for (uint32_t y = 0; y < 600; ++y)
+        if (y < 19 || y >= 581) outside += !shot.Black(500, y);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(shot.LitRows(500), 540);
+    EXPECT_GT(shot.LitRows(0), 540);
+    EXPECT_GT(shot.LitRows(999), 540);
 }
 
 TEST(WidescreenGl, TheMenuIsFourToThreeInTheMiddleScaledAlikeBothWays)
