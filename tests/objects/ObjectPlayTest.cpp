@@ -172,6 +172,30 @@ TEST_F(ObjectPlay, TheLevelThreeLiftCarriesThePlayerUpWithNoKeyHeld)
     EXPECT_NEAR(game->position[0], l.x, 1.0);        // carried straight up
 }
 
+// The player stands in the room's far corner, its box against both walls and the floor: the lift
+// riding across the room leaves it where it stands.
+TEST_F(ObjectPlay, TheLevelThreeLiftLeavesAPlayerInTheCornerAcrossTheRoom)
+{
+    Begin(3, 1);
+    gSettings.invulnerable = 1;
+    const int lift = FirstOfModel(5);
+    ASSERT_GE(lift, 0);
+    const ObjectInstance& l = game->objects.objects[lift];
+    game->position[0] = game->previousPosition[0] = 1410;
+    game->position[1] = game->previousPosition[1] = 92;
+    game->position[2] = game->previousPosition[2] = 10;
+    Play(30);                                        // settled on the floor
+    const double at[3] = {game->position[0], game->position[1], game->position[2]};
+    float lowest = l.y, highest = l.y;
+    for (int f = 0; f < 700; ++f) {
+        Play(1);
+        lowest = std::min(lowest, l.y);
+        highest = std::max(highest, l.y);
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(game->position[k], at[k], 0.5) << "frame " << f << ", axis " << k;
+    }
+    EXPECT_LT(lowest + 100, highest);               // the lift rode meanwhile
+}
+
 TEST_F(ObjectPlay, APickUpStandsInTheFirstRoomAndIsDrawn)
 {
     Begin(1, 1);
