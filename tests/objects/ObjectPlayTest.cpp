@@ -1,6 +1,6 @@
 // The objects of the demo campaign in play, through the real main loop on the recording device:
 // the level start with its sky box rows, the level-1 door that blocks while closed and lets the
-// player through once open, the level-3 lift that carries a player holding no key, a pick-up in
+// player through once open, the level-3 lift that carries a player holding no key and leaves one across the room, a pick-up in
 // place, and a death that restarts the stage with the objects the checkpoint stored.
 #include <gtest/gtest.h>
 
@@ -172,8 +172,8 @@ TEST_F(ObjectPlay, TheLevelThreeLiftCarriesThePlayerUpWithNoKeyHeld)
     EXPECT_NEAR(game->position[0], l.x, 1.0);        // carried straight up
 }
 
-// The player stands in the room's far corner, its box against both walls and the floor: the lift
-// riding across the room leaves it where it stands.
+// A player in the room's far corner, its box into both walls and the floor, while the objects run
+// on their own: the lift riding across the room leaves it where it stands.
 TEST_F(ObjectPlay, TheLevelThreeLiftLeavesAPlayerInTheCornerAcrossTheRoom)
 {
     Begin(3, 1);
@@ -181,17 +181,16 @@ TEST_F(ObjectPlay, TheLevelThreeLiftLeavesAPlayerInTheCornerAcrossTheRoom)
     const int lift = FirstOfModel(5);
     ASSERT_GE(lift, 0);
     const ObjectInstance& l = game->objects.objects[lift];
-    game->position[0] = game->previousPosition[0] = 1410;
-    game->position[1] = game->previousPosition[1] = 92;
-    game->position[2] = game->previousPosition[2] = 10;
-    Play(30);                                        // settled on the floor
-    const double at[3] = {game->position[0], game->position[1], game->position[2]};
+    Play(1);
+    const double at[3] = {1410, 85, 10};
+    for (int k = 0; k < 3; ++k) game->position[k] = game->previousPosition[k] = at[k];
     float lowest = l.y, highest = l.y;
+    game->frameClock.frameTime = 17;
     for (int f = 0; f < 700; ++f) {
-        Play(1);
+        game->UpdateObjects();
         lowest = std::min(lowest, l.y);
         highest = std::max(highest, l.y);
-        for (int k = 0; k < 3; ++k) ASSERT_NEAR(game->position[k], at[k], 0.5) << "frame " << f << ", axis " << k;
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(game->position[k], at[k]) << "frame " << f << ", axis " << k;
     }
     EXPECT_LT(lowest + 100, highest);               // the lift rode meanwhile
 }
