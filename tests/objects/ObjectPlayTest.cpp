@@ -1,7 +1,8 @@
 // The objects of the demo campaign in play, through the real main loop on the recording device:
 // the level start with its sky box rows, the level-1 door that blocks while closed and lets the
-// player through once open, the level-3 lift that carries a player holding no key and leaves one across the room, a pick-up in
-// place, and a death that restarts the stage with the objects the checkpoint stored.
+// player through once open, the level-3 lift that carries a player holding no key and leaves one
+// across the room alone, a pick-up in place, and a death that restarts the stage with the objects
+// the checkpoint stored.
 #include <gtest/gtest.h>
 
 #include <algorithm>
