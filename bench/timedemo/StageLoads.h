@@ -1,7 +1,10 @@
-// What loading a stage must cost at least: its five stage files read whole and every texture its
-// map names read from the texture archive and decoded, with nothing made of them.
+// What loading a stage must cost at least: its five stage files read whole, every texture its map
+// names read from the texture archive and decoded, its lightmap pages decoded, and (given a
+// device) the decoded texels uploaded once, one level each, with nothing else made of them.
 #pragma once
 #include <cstdint>
+
+namespace gfx { class Device; }
 
 namespace timedemo {
 
@@ -9,9 +12,13 @@ struct RawLoad {
     double   seconds = 0;                            // best of the repeats
     uint64_t bytes = 0;                              // read from disk
     int      images = 0;                             // decoded
+    int      lightmaps = 0;                          // pages decoded
+    uint64_t texels = 0;                             // uploaded, images and pages
+    double   uploadSeconds = 0;                      // of which the uploads
 };
 
-// Runs in the data folder the game reads (current directory); best of repeats.
-RawLoad MeasureRawLoad(int level, int stage, int repeats);
+// Runs in the data folder the game reads (current directory); best of repeats. No upload
+// without a device.
+RawLoad MeasureRawLoad(int level, int stage, int repeats, gfx::Device* device);
 
 } // namespace timedemo

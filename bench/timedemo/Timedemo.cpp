@@ -7,18 +7,24 @@
 // Without --level, the recorded walk of level 1 (bench/timedemo/level1.dem) is played; --demo FILE
 // plays any demo of the demo campaign, --script FILE walks an input script instead. With --level N
 // the player flies (no collision, invulnerable) through the rooms of every stage of level N to its
-// exits, firing a burst every second. --record FILE walks the script once and keeps it as a demo.
+// exits, firing a burst every second; on the last stage it turns to the enemies the exit still
+// needs dead (half of them, and on level 7 the boss) and shoots them down before it flies on to the
+// exit. --record FILE walks the script once and keeps it as a demo.
+// Each lap prints its frame-time distribution; --csv FILE writes every frame's time. --stress flies
+// the worst legal stage (bench/timedemo/StressStage.h) in place of level 1, twice round its room.
+// --startup first times the start of the game up to its first intro frame.
 // The level is played twice: the first lap also warms the driver's shader caches. Exits 1 when a
 // frame of the second lap after a stage load allocated, or a lap did not finish the level.
 //
 //     timedemo [--gl | --recorder] [--level N | --demo FILE | --script FILE [--record FILE]] [--frames N]
-//              [--width W --height H] [--no-floor] [--floor-seconds S]
+//              [--width W --height H] [--no-floor] [--floor-seconds S] [--csv FILE] [--stress] [--startup]
 //
 // --frames N stops each lap after N frames; the level need not be finished then.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -26,8 +32,11 @@
 #include <vector>
 
 #include "bench/floor/Floor.h"
+#include "bench/timedemo/FrameTimes.h"
+#include "bench/timedemo/Hunt.h"
 #include "bench/timedemo/Route.h"
 #include "bench/timedemo/StageLoads.h"
+#include "bench/timedemo/StressStage.h"
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
 #include "game/shell/WinMain.h"
@@ -79,6 +88,7 @@ uint64_t StreamedBytes(const LevelMap* map)
 }
 
 constexpr int MaxStages = 4;
+constexpr size_t DemoLapFrames = 1u << 17;         // room for the frame times of a played demo
 constexpr int MaxLoads = 8;
 
 struct LoadPass {
@@ -97,6 +107,7 @@ struct Lap {
     uint64_t draws = 0, stateChanges = 0, textureChanges = 0;   // play frames, on the recording device
     LoadPass loads[MaxLoads];
     int      loadCount = 0;
+    timedemo::FrameTimes times;                      // every pass
 };
 
 // Steers the flight: each pass it aims the view at the stage's next waypoint; W is held throughout.
@@ -106,14 +117,18 @@ struct Pilot {
     int    stage = 0;
     size_t next = 0;
     bool   atGoal = false;                           // heading for the last stage's exit
+    bool   hunting = false;                          // shooting what the exit still needs
+    bool   hunts = true;                             // off on the stress stage: a flight, not a level
+    timedemo::Hunter hunter;
 
     void Start()
     {
         stage = 0;
         next = 0;
         atGoal = false;
+        hunting = false;
     }
-    void Steer(Game& g)
+    void Steer(Game& g, input::ScriptedInput& in)
     {
         if (g.stage != stage) {
             stage = g.stage;
@@ -121,6 +136,9 @@ struct Pilot {
         }
         if (stage < 1 || stage > MaxStages || routes[stage].empty()) return;
         const std::vector<timedemo::Waypoint>& route = routes[stage];
+        // Once the goal is next on the last stage, first the enemies its exit waits for.
+        hunting = hunts && stage == lastStage && next + 1 == route.size() && g.mode % 20 == 0 && hunter.Steer(g, in);
+        if (hunting) return;
         while (next + 1 < route.size()) {
             const timedemo::Waypoint& w = route[next];
             const double dx = w.x - g.position[0], dy = w.y - g.position[1], dz = w.z - g.position[2];
@@ -143,12 +161,13 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot, bool de
     bool            loading = true;
     long            framesAtGoal = 0;
     if (pilot) pilot->Start();
+    l.times.Reserve(demoRun ? DemoLapFrames : h.script.Count());
     const auto start = Clock::now();
     for (size_t i = 0; (demoRun ? !g.demo.finished : i < h.script.Count()) && !g.quit &&
                        (frameLimit < 0 || static_cast<long>(l.frames) < frameLimit); ++i) {
         if (demoRun) h.clock.Advance(17);            // the demo's frame times are the ones played
         else h.script.Apply(i);
-        if (pilot) pilot->Steer(g);
+        if (pilot) pilot->Steer(g, h.input);
         const uint64_t before = gAllocations;
         gfx::RecordingDevice* recorder = h.recorder ? h.recorder->LastDevice() : nullptr;
         const gfx::RecordingCounters counted = recorder ? recorder->Counters() : gfx::RecordingCounters{};
@@ -179,11 +198,19 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot, bool de
         // The pass a playback ends in writes its row and puts the player's state back.
         const bool changed = g.stage != lastStage || g.mode % 20 != lastMode % 20 || g.levelMap != lastMap ||
                              (demoRun && g.demo.finished);
-        if (g.levelMap && (g.levelMap != lastMap || g.stage != lastStage) && l.loadCount < MaxLoads)
+        // Into play with a map: a level start or a stage change (a new map may reuse the old address).
+        if (changed && g.levelMap && g.mode % 20 == 0 && l.loadCount < MaxLoads)
             l.loads[l.loadCount++] = LoadPass{g.level, g.stage, seconds};
+        const bool play = g.mode % 20 == 0 || g.mode % 20 == 9;
+        l.times.Add(seconds,
+                    changed   ? timedemo::FrameKind::Change
+                    : loading ? timedemo::FrameKind::Settle
+                    : play    ? timedemo::FrameKind::Play
+                              : timedemo::FrameKind::Screen,
+                    g.level, g.stage, g.mode);
         if (changed || loading) {
             l.loadAllocations += made;
-        } else if (g.mode % 20 == 0 || g.mode % 20 == 9) {
+        } else if (play) {
             ++l.steadyFrames;
             l.steadySeconds += seconds;
             l.steadyCpu += cpu;
@@ -204,7 +231,8 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot, bool de
         lastMap = g.levelMap;
         if (pilot) {
             if (g.mode % 20 == 6) break;             // the level summary: the flight is over
-            if (pilot->atGoal && ++framesAtGoal > 300) break;   // the exit stays shut (enemies left)
+            if (pilot->hunting) framesAtGoal = 0;
+            else if (pilot->atGoal && ++framesAtGoal > 300) break;   // the exit stays shut
         }
     }
     l.wall = Since(start);
@@ -258,12 +286,15 @@ void KeepBest(bench::FloorFigures* best, const bench::FloorFigures& f)
     }
 }
 
-// Each stage of the level loaded alone through LoadLevelMap, against its files read and decoded.
-void PrintStageLoads(Game& g, int level, const Lap& warm)
+// Each stage of the level loaded alone through LoadLevelMap, against the work it cannot avoid:
+// its files read and decoded and the decoded texels uploaded once.
+void PrintStageLoads(Game& g, int level, int stages, const Lap& warm)
 {
-    std::printf("stage loads (best of 3; the pass is the warm lap's frame that loaded the stage):\n");
-    std::printf("  stage   pass ms   LoadLevelMap ms   read+decode ms   bytes      images   pass/raw   load/raw\n");
-    for (int stage = 1; stage <= StageCount(level); ++stage) {
+    std::printf("stage loads (best of 3; the pass is the warm lap's frame that loaded the stage; raw: files read and\n"
+                "decoded, texels uploaded once):\n");
+    std::printf("  stage   pass ms   LoadLevelMap ms   raw ms   of which upload   bytes      images  pages  texels     "
+                "pass/raw   load/raw\n");
+    for (int stage = 1; stage <= stages; ++stage) {
         double load = 1e9;
         for (int i = 0; i < 3; ++i) {
             const auto t0 = Clock::now();
@@ -272,14 +303,37 @@ void PrintStageLoads(Game& g, int level, const Lap& warm)
             const double s = Since(t0);
             if (s < load) load = s;
         }
-        const timedemo::RawLoad raw = timedemo::MeasureRawLoad(level, stage, 3);
+        const timedemo::RawLoad raw = timedemo::MeasureRawLoad(level, stage, 3, g.device);
         double pass = 0;
         for (int k = 0; k < warm.loadCount; ++k)
             if (warm.loads[k].level == level && warm.loads[k].stage == stage) pass = warm.loads[k].seconds;
-        std::printf("  %d%d    %8.1f   %15.1f   %14.1f   %-9llu  %6d   %8.2f   %8.2f\n", level, stage, pass * 1e3,
-                    load * 1e3, raw.seconds * 1e3, static_cast<unsigned long long>(raw.bytes), raw.images,
-                    raw.seconds > 0 ? pass / raw.seconds : 0.0, raw.seconds > 0 ? load / raw.seconds : 0.0);
+        std::printf("  %d%d    %8.1f   %15.1f   %6.1f   %15.1f   %-9llu  %6d  %5d  %-9llu  %8.2f   %8.2f\n", level, stage,
+                    pass * 1e3, load * 1e3, raw.seconds * 1e3, raw.uploadSeconds * 1e3,
+                    static_cast<unsigned long long>(raw.bytes), raw.images, raw.lightmaps,
+                    static_cast<unsigned long long>(raw.texels), raw.seconds > 0 ? pass / raw.seconds : 0.0,
+                    raw.seconds > 0 ? load / raw.seconds : 0.0);
     }
+}
+
+// What the game kept of the stress stage after loading it: all of it, or a line saying what not.
+bool StressHeld(const Game& g, const timedemo::StressCounts& made)
+{
+    const LevelMap* map = g.levelMap;
+    if (!map) {
+        std::printf("stress stage: the game has no map\n");
+        return false;
+    }
+    size_t drawn = 0;
+    for (uint32_t k = 0; k < map->polygonCount; ++k) drawn += !(map->polygons[k].flags & PolygonNeverDrawn);
+    const bool held = drawn == made.polygons && map->vertexCount == made.vertices && map->totalIndexCount == made.indices &&
+                      map->textureCount == made.textures && map->lightmapCount == made.lightmaps &&
+                      size_t(g.objects.objectCount) == made.objects && size_t(g.objects.placementCount) == made.effectPlacements &&
+                      size_t(g.lights.count) == made.coronas && g.effects.usedEmitters == MaxUsedEmitters;
+    std::printf("stress stage as loaded: %zu polygons drawn, %u vertices, %u indices, %u textures, %u lightmap pages, "
+                "%d objects, %d effect placements, %d coronas, %d emitters%s\n",
+                drawn, map->vertexCount, map->totalIndexCount, map->textureCount, map->lightmapCount, int(g.objects.objectCount),
+                int(g.objects.placementCount), int(g.lights.count), int(g.effects.usedEmitters), held ? "" : " (NOT all of it)");
+    return held;
 }
 
 } // namespace
@@ -291,10 +345,10 @@ int main(int argc, char** argv)
     int width = 640, height = 480, level = 0;
     double floorSeconds = 1.0;
     bool noObjects = false;                          // meshes and sky box off: the frame rate without them
-    std::string scriptPath = TORV_TIMEDEMO_SCRIPT;
+    std::string scriptPath = TORV_TIMEDEMO_SCRIPT, csvPath;
     std::string demoPath = TORV_TIMEDEMO_DEMO;
     std::string recordPath;
-    bool script = false;
+    bool script = false, stress = false, startup = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--gl") gl = true;
@@ -309,14 +363,19 @@ int main(int argc, char** argv)
         else if (a == "--no-floor") floor = false;
         else if (a == "--floor-seconds" && i + 1 < argc) floorSeconds = std::atof(argv[++i]);
         else if (a == "--no-objects") noObjects = true;
+        else if (a == "--stress") stress = true;
+        else if (a == "--startup") startup = true;
+        else if (a == "--csv" && i + 1 < argc) csvPath = std::filesystem::absolute(argv[++i]).string();   // the game runs elsewhere
         else {
             std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--level N | --demo FILE | --script FILE "
                                  "[--record FILE]] [--frames N] [--width W --height H] [--no-floor] "
-                                 "[--floor-seconds S] [--no-objects]\n");
+                                 "[--floor-seconds S] [--no-objects] [--csv FILE] [--stress] [--startup]\n");
             return 2;
         }
     }
-    if (level != 0 && StageCount(level) == 0) {
+    if (stress) level = timedemo::StressLevel;
+    const int stages = stress ? 1 : StageCount(level ? level : 1);
+    if (level != 0 && stages == 0) {
         std::fprintf(stderr, "timedemo: the demo campaign has no level %d\n", level);
         return 2;
     }
@@ -336,13 +395,19 @@ int main(int argc, char** argv)
     options.keepEveryPicture = false;                // as the game runs: no copy unless F12 asks
     options.sound = false;
     options.music = false;
+    const auto platformStart = Clock::now();
     harness::Harness h(options);
+    const double platformSeconds = Since(platformStart);
     if (!h.Ready()) {
         std::fprintf(stderr, "timedemo: the %s device could not be made\n", gl ? "OpenGL" : "recording");
         return 2;
     }
     demo::Output campaign;
-    if (!demo::MakeCampaign(&campaign, &error) || !demo::WriteCampaign(campaign, h.directory, false, false, &error)) {
+    std::vector<timedemo::Waypoint> stressRoute;
+    timedemo::StressCounts stressCounts;
+    if (!demo::MakeCampaign(&campaign, &error) ||
+        (stress && !timedemo::MakeStressLevel(&campaign, &stressRoute, &stressCounts, &error)) ||
+        !demo::WriteCampaign(campaign, h.directory, false, false, &error)) {
         std::fprintf(stderr, "timedemo: demo campaign: %s\n", error.c_str());
         return 2;
     }
@@ -355,12 +420,20 @@ int main(int argc, char** argv)
         h.script.Idle(40);
         harness::Frame fire = harness::Frame::Keys({input::Key::W});
         fire.Button(0);
-        for (int second = 0; second < 100; ++second) {
+        for (int second = 0; second < 300; ++second) {
             h.script.Add(harness::Frame::Keys({input::Key::W}), 50);
             h.script.Add(fire, 10);
         }
-        pilot.lastStage = StageCount(level);
-        for (int stage = 1; stage <= pilot.lastStage && stage <= MaxStages; ++stage) {
+        pilot.lastStage = stages;
+        if (stress) {
+            pilot.routes[1] = stressRoute;
+            pilot.hunts = false;
+            std::printf("stress stage: %zu vertices, %zu indices, %zu polygons, %zu textures, %zu lightmap pages, "
+                        "%zu objects, %zu effect placements, %zu coronas\n",
+                        stressCounts.vertices, stressCounts.indices, stressCounts.polygons, stressCounts.textures,
+                        stressCounts.lightmaps, stressCounts.objects, stressCounts.effectPlacements, stressCounts.coronas);
+        }
+        for (int stage = 1; stage <= pilot.lastStage && stage <= MaxStages && !stress; ++stage) {
             pilot.routes[stage] = timedemo::StageRoute(demo::StageSourceText(level, stage), &error);
             if (pilot.routes[stage].empty()) {
                 std::fprintf(stderr, "timedemo: stage %d%d: %s\n", level, stage, error.c_str());
@@ -381,6 +454,7 @@ int main(int argc, char** argv)
     s.logging = 1;
     h.WriteFile("setup.dat", std::string(reinterpret_cast<const char*>(&s), sizeof s) + std::string(4, '\0'));
 
+    const auto gameStart = Clock::now();
     gGame = new Game(h.platform);
     Game& g = *gGame;
     h.window->RegisterClass(WindowClassName, WndProc);
@@ -390,6 +464,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "timedemo: the game did not start\n");
         delete gGame;
         return 2;
+    }
+    const double initSeconds = Since(gameStart);
+    if (startup) {
+        // The first pass of start-up mode 12 draws the intro's first picture.
+        const auto t0 = Clock::now();
+        g.RunPass();
+        const double first = Since(t0);
+        std::printf("start-up: platform %.1f ms, Game made and Init %.1f ms, first intro frame %.1f ms: %.1f ms in all "
+                    "(before it: the program's loading and static start)\n",
+                    platformSeconds * 1e3, initSeconds * 1e3, first * 1e3, (platformSeconds + initSeconds + first) * 1e3);
     }
     g.LoadWeapons();
     if (level) {
@@ -421,6 +505,7 @@ int main(int argc, char** argv)
         return written ? 0 : 1;
     }
     Lap laps[2];
+    bool stressHeld = true;
     for (int lap = 0; lap < 2; ++lap) {
         if (demoRun) {
             if (!g.PlayDemo(demoPath.c_str(), "timedemo")) {
@@ -440,14 +525,15 @@ int main(int argc, char** argv)
         }
         g.ResetFrameClock(true);
         laps[lap] = PlayLap(h, g, frameLimit, level ? &pilot : nullptr, demoRun);
-        // The level ends at the last exit once half its enemies are down; a lap that shoots too few
-        // reaches the exit and is told so. A demo is done when it played in sync to its end.
+        if (stress && lap == 0 && !StressHeld(g, stressCounts)) stressHeld = false;
+        // A demo is done when it played in sync to its end. The flight ends at the summary; the
+        // walked script shoots too few to open the last exit and ends there, told so.
         if (demoRun) {
             laps[lap].completed = g.demo.inSync;
             std::printf("timedemo: %s: %s\n", demoPath.c_str(), g.demo.report.c_str());
         } else {
-            laps[lap].completed = g.stage == StageCount(playedLevel) &&
-                                  (g.mode % 20 == 6 || std::strcmp(g.hudMessage, "Kill at least 50% of enemies!") == 0);
+            laps[lap].completed = g.stage == stages &&
+                                  (g.mode % 20 == 6 || (!level && std::strcmp(g.hudMessage, "Kill at least 50% of enemies!") == 0));
         }
     }
     if (floor) {
@@ -492,21 +578,44 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(l.loadAllocations));
         if (l.solidFrames)
             std::printf("  play frames outside the level %7llu\n", static_cast<unsigned long long>(l.solidFrames));
+        timedemo::PrintDistribution(timedemo::Distribute(l.times));
+        size_t startFrames = 0;
+        const double startMs = timedemo::MsToFirstPlay(l.times, &startFrames);
+        std::printf("  level start                %10.1f ms of work in the %zu passes from the shop's play item to the first "
+                    "play frame (their fade: %zu x 17 ms of game time)\n",
+                    startMs, startFrames, startFrames ? startFrames - 1 : 0);
     }
-    PrintStageLoads(g, playedLevel, laps[1]);
+    if (!csvPath.empty()) {
+        if (FILE* out = std::fopen(csvPath.c_str(), "w")) {
+            for (int lap = 0; lap < 2; ++lap) timedemo::WriteCsv(out, laps[lap].times, lap + 1, lap == 0);
+            std::fclose(out);
+        } else {
+            std::fprintf(stderr, "timedemo: cannot write %s\n", csvPath.c_str());
+        }
+    }
+    PrintStageLoads(g, playedLevel, stages, laps[1]);
     {
         const Lap& w = laps[1];
         const double playFps = w.steadySeconds > 0 ? w.steadyFrames / w.steadySeconds : 0.0;
         const double cpuMs = w.steadyFrames ? w.steadyCpu * 1e3 / w.steadyFrames : 0.0;
         const double mainMs = w.steadyFrames ? w.steadyMainCpu * 1e3 / w.steadyFrames : 0.0;
+        const timedemo::FrameDistribution d = timedemo::Distribute(w.times);
+        double worstChange = 0;                      // the slowest pass that loaded a level or a stage
+        for (int i = 0; i < d.changeCount; ++i)
+            if (d.changes[i].mode % 20 == 0 && d.changes[i].ms > worstChange) worstChange = d.changes[i].ms;
         std::printf("summary: level %d%s %dx%d %s floor %.1f timedemo %.1f ratio %.2f allocations %.3f "
-                    "cpu-ms floor %.2f timedemo %.2f cpu-ratio %.2f main-ms floor %.2f timedemo %.2f\n",
-                    playedLevel, level ? "" : demoRun ? "-demo" : "-walk", width, height, gl ? "gl" : "recorder", floor ? floorFigures.OneLayer() : 0.0, playFps,
+                    "cpu-ms floor %.2f timedemo %.2f cpu-ratio %.2f main-ms floor %.2f timedemo %.2f "
+                    "frame-ms median %.2f p99 %.2f worst %.2f above3x %zu change-ms %.1f %s\n",
+                    playedLevel, stress ? "-stress" : level ? "" : demoRun ? "-demo" : "-walk", width, height, gl ? "gl" : "recorder",
+                    floor ? floorFigures.OneLayer() : 0.0, playFps,
                     floor && floorFigures.OneLayer() > 0 ? playFps / floorFigures.OneLayer() : 0.0,
                     w.steadyFrames ? double(w.steadyAllocations) / w.steadyFrames : 0.0, floorFigures.cpuMs[1], cpuMs,
-                    cpuMs > 0 ? floorFigures.cpuMs[1] / cpuMs : 0.0, floorFigures.mainMs[1], mainMs);
+                    cpuMs > 0 ? floorFigures.cpuMs[1] / cpuMs : 0.0, floorFigures.mainMs[1], mainMs, d.playMedian, d.playP99,
+                    d.worst, d.aboveThree, worstChange, w.completed ? "completed" : "not-completed");
     }
-    const bool ok = laps[1].steadyAllocations == 0 && (frameLimit >= 0 || (laps[0].completed && laps[1].completed));
+    // The stress flight ends at its goal, which stays shut.
+    const bool ok = laps[1].steadyAllocations == 0 && stressHeld &&
+                    (frameLimit >= 0 || stress || (laps[0].completed && laps[1].completed));
 
     delete gGame;
     gGame = nullptr;

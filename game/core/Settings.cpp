@@ -114,6 +114,9 @@ void SetRecordScreenSize(int32_t width, int32_t height)
     recordHeight = height;
 }
 
+int32_t RecordScreenWidth() { return recordWidth; }
+int32_t RecordScreenHeight() { return recordHeight; }
+
 bool ScreenPixelsSet() { return pixelsWidth > 0 && pixelsHeight > 0; }
 
 LayoutScreen640::LayoutScreen640() : swapped(false)

@@ -105,6 +105,8 @@ int32_t StoredScreenHeight();
 // 0 x 0: none, as in the original.
 void    SetScreenPixels(int32_t width, int32_t height);   // StoredScreenWidth/Height answer this size
 void    SetRecordScreenSize(int32_t width, int32_t height);  // SaveSettings stores this size
+int32_t RecordScreenWidth();                         // as set, 0 when unset
+int32_t RecordScreenHeight();
 bool    ScreenPixelsSet();
 
 void ForceDebugFields(Settings* s);                  // bird, fly, cheats, wireframe off; mesh, updatevb on

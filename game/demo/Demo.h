@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/config/TorvConfig.h"
 #include "game/core/Settings.h"
 #include "game/demo/DemoFile.h"
 #include "game/input/Input.h"
@@ -59,4 +60,7 @@ struct DemoState final : InputTap {
     int32_t    savedLevel = 1, savedDifficulty = 1;
     uint16_t   savedShop = 0;
     bool       savedCheat = false;
+    TorvConfig savedConfig;                          // a resolution typed in the demo writes torv.cfg
+    int32_t    savedPixels[2] = {};                  // the widescreen back buffer, 0 when unset
+    int32_t    savedRecordSize[2] = {};              // the size setup.dat is to keep
 };

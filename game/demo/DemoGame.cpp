@@ -203,6 +203,7 @@ void BeginRecording(Game& g, bool fromCheckpoint)
     if (fromCheckpoint && !ReadBounded(CheckpointName, MaxDemoCheckpoint, &h.checkpoint)) h.checkpoint.clear();
     if (h.checkpoint.size() > MaxDemoCheckpoint) h.checkpoint.clear();
     d.writer.Begin(h);
+    g.audio.lastTrack = g.level;                     // the M key's draws as at a level start with music on
     d.ms = 0;
     d.writer.Checkpoint(g.TakeDemoSnapshot(0));
     d.nextSecond = 1;
@@ -242,15 +243,46 @@ void RestartStage(Game& g)
 
 // ---- playback --------------------------------------------------------------------------------
 
+bool SameScreen(const Settings& a, const Settings& b)
+{
+    return a.width == b.width && a.height == b.height && a.windowed == b.windowed && a.vsync == b.vsync &&
+           a.fsaa == b.fsaa && a.colors == b.colors;
+}
+
+// The player's screen again after console commands of the demo changed it: torv.cfg and the
+// sizes as they were, then the device reset as the console's resolution change does it.
+void RestoreScreen(Game& g, const Settings& played)
+{
+    DemoState& d = g.demo;
+    const bool pixelsMoved = (ScreenPixelsSet() ? StoredScreenWidth() : 0) != d.savedPixels[0] ||
+                             (ScreenPixelsSet() ? StoredScreenHeight() : 0) != d.savedPixels[1];
+    SetRecordScreenSize(d.savedRecordSize[0], d.savedRecordSize[1]);
+    if (g.config.lines != d.savedConfig.lines || g.config.resolution != d.savedConfig.resolution ||
+        g.config.width != d.savedConfig.width || g.config.height != d.savedConfig.height) {
+        g.config.resolution = d.savedConfig.resolution;
+        g.config.width = d.savedConfig.width;
+        g.config.height = d.savedConfig.height;
+        g.config.lines = d.savedConfig.lines;
+        SaveTorvConfig(TorvConfigFileName, g.config);
+    }
+    if (!pixelsMoved && SameScreen(played, gSettings)) return;
+    SetScreenPixels(d.savedPixels[0], d.savedPixels[1]);
+    if (g.window && gSettings.windowed) g.window->SetClientSize(StoredScreenWidth(), StoredScreenHeight());
+    g.BuildPresentParams();
+    if (g.device) g.RestoreDevice();
+    g.LayoutScreenPanels();
+}
+
 void RestorePlayer(Game& g)
 {
     DemoState& d = g.demo;
-    const uint8_t playedEffects = gSettings.effects;
+    const Settings played = gSettings;
     gSettings = d.savedSettings;
-    if (gSettings.effects != playedEffects) {
+    if (gSettings.effects != played.effects) {
         if (gSettings.effects) g.LoadEffects();
         else g.ReleaseEffects();
     }
+    RestoreScreen(g, played);
     g.scores = d.savedScores;
     g.level = d.savedLevel;
     g.difficulty = d.savedDifficulty;
@@ -368,6 +400,7 @@ void BeginPlayback(Game& g)
     g.checkpointRestart = h.checkpointRestart;
     g.consoleOpen = h.consoleOpen;
     g.health = h.health;
+    g.audio.lastTrack = g.level;                     // whether or not music plays here
     d.ms = 0;
     d.mode = DemoMode::Playing;
     PlaySpecials(g, false, 0);                       // the start's own checksum
@@ -487,6 +520,11 @@ bool Game::PlayDemo(const char* path, const char* name)
     demo.savedDifficulty = difficulty;
     demo.savedShop = ShopBits(*this);
     demo.savedCheat = cheatUsed;
+    demo.savedConfig = config;
+    demo.savedPixels[0] = ScreenPixelsSet() ? StoredScreenWidth() : 0;
+    demo.savedPixels[1] = ScreenPixelsSet() ? StoredScreenHeight() : 0;
+    demo.savedRecordSize[0] = RecordScreenWidth();
+    demo.savedRecordSize[1] = RecordScreenHeight();
 
     const DemoHeader& h = demo.reader.Header();
     const uint8_t ownEffects = gSettings.effects;

@@ -178,6 +178,7 @@ void Game::FireballTest(Emitter& e, const ParticleDef& d)
     const double flat = dx * dx + dz * dz;
     if (!(flat < 10000.0 && std::fabs(dy) < 100.0 && e.age < d.emitterLife) || gSettings.invulnerable) return;
     e.age = 5000;
+    for (float& c : e.velocity) c = 0;               // spent on the player: it hits once
     int32_t damage = 5 + int32_t(std::floor((10000.0 - flat) / 1000.0));
     if (flat < 50.0) damage += 8;
     damage = ScaleByDifficulty(damage);

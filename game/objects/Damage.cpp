@@ -93,6 +93,12 @@ double ShotFinalDamage(double damage, bool headshot, bool doubled)
     return damage > 0 ? damage : 0.0;
 }
 
+int32_t DamageDealt(double damage)
+{
+    if (!(damage > 0)) return 0;
+    return damage >= 2147483647.0 ? INT32_MAX : int32_t(damage);
+}
+
 bool WallPointBefore(const BspPlane& plane, const float p[3], const float delta[3], const float v[3], float q[3])
 {
     const double across = double(plane.a) * delta[0] + double(plane.b) * delta[1] + double(plane.c) * delta[2];
@@ -158,7 +164,7 @@ void Game::ShootObjects()
                 score += 20;
             }
             const double damage = ShotFinalDamage(base, headshot && m->humanoid, menu.shop[10].bought);
-            DamageObject(i, int32_t(damage), int32_t(c.point[0]), int32_t(c.point[1]), int32_t(c.point[2]));
+            DamageObject(i, DamageDealt(damage), int32_t(c.point[0]), int32_t(c.point[1]), int32_t(c.point[2]));
             if (m->nepritel) {
                 enemyHit = true;
                 const int trace = weapon.efektstopa;

@@ -49,6 +49,7 @@ double  ShotDamage(float offset, float a, float b,   // (1.5 - offset / ((a + b)
                    double k, int32_t weaponDamage);  // negative at a wide box's rim; a box of size 0 counts as hit in the middle
 double  ShotFinalDamage(double damage, bool headshot,  // + 100 for a headshot, x 2 with the doubling bonus, then
                         bool doubled);                 // never below 0
+int32_t DamageDealt(double damage);                  // truncated; 0 for NaN or below 0, at most INT32_MAX
 int32_t AttackChanceBase(int32_t distance, int difficulty);  // before the aim error and cover; draws 1 random under 1000
 int32_t AttackDamage(uint16_t shotStrength, int32_t distance);  // before the difficulty; draws 1 or 2 randoms
 double  ExplosionObjectDamage(double q, int64_t r2, int32_t damage);  // (r2 - q) x damage / r2

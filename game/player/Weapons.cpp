@@ -31,6 +31,19 @@ void CopyName(char (&dst)[WeaponNameBytes], const char* src, const char* what)
     dst[n] = 0;
 }
 
+// Past this every life gives the same result; within it the shot's damage, with the headshot and
+// the doubling, stays inside 32 bits.
+constexpr int32_t MaxWeaponDamage = 1000000;
+
+int32_t WeaponDamage(int32_t v, int weapon)
+{
+    if (v >= -MaxWeaponDamage && v <= MaxWeaponDamage) return v;
+    const int32_t mended = v < 0 ? -MaxWeaponDamage : MaxWeaponDamage;
+    LogWarning("&nbsp;&nbsp;&nbsp;&nbsp;Zbran %d: damage %d mimo +-%d, pouzivam %d.", weapon, int(v), MaxWeaponDamage,
+               int(mended));
+    return mended;
+}
+
 int16_t EffectNumber(int32_t v, const char* key, int weapon)
 {
     if (v < 0) return -1;
@@ -57,7 +70,7 @@ bool ReadWeapon(TextReader& in, WeaponDef* w, int index)
         } else if (std::strcmp(tok, "plynula") == 0) {
             if (in.Number(&v)) w->plynula = v != 0;
         } else if (std::strcmp(tok, "damage") == 0) {
-            if (in.Number(&v)) w->damage = v;
+            if (in.Number(&v)) w->damage = WeaponDamage(v, index);
         } else if (std::strcmp(tok, "dosah") == 0) {
             if (in.Number(&v)) w->dosah = v;
         } else if (std::strcmp(tok, "tolerance") == 0) {

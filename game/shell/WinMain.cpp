@@ -1,5 +1,7 @@
 #include "game/shell/WinMain.h"
 
+#include <filesystem>
+
 #include "game/core/Log.h"
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
@@ -37,7 +39,10 @@ int WinMain(const Platform& platform, const char* playDemo)
 
     // A failed start skips the main loop; the shut-down below runs either way.
     if (windowMade && gGame->Init(window)) {
-        if (playDemo) gGame->PlayDemo(playDemo, playDemo);   // refused: a row, and the game starts as always
+        if (playDemo) {                              // refused: a row, and the game starts as always
+            const std::string name = std::filesystem::path(playDemo).stem().string();   // for the rows
+            gGame->PlayDemo(playDemo, name.empty() ? playDemo : name.c_str());
+        }
         gGame->Run();
     }
 

@@ -159,6 +159,8 @@ void LevelMap::Load(uint32_t lvl, uint32_t stg)
     delete bsp;
     bsp = new BspTree(device, level, stage);
     if (bsp->NodeCount() == 0) return;
+    leafShown_.reset(new (std::nothrow) uint8_t[bsp->LeafCount() ? bsp->LeafCount() : 1]);
+    leafShownCount_ = leafShown_ ? bsp->LeafCount() : 0;
     CheckPolygonsAgainstTree();
 
     buffersWanted_ = true;

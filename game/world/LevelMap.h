@@ -124,11 +124,14 @@ private:
     enum class FillKind { VertexList, VertexAndIndex, IndexOnly, UserMemory };
     bool Fill(FillKind kind, double x, double y, double z);
     bool PolygonVisible(uint32_t polygon, double x, double y, double z) const;
+    bool LeafShown(uint16_t leaf);                   // PVS and frustum, decided once a leaf a fill
     void DropPolygon(uint32_t polygon, const char* why, unsigned a, unsigned b);
     void ReleaseTextures();
     void ReleaseLightmaps();
 
     std::unique_ptr<uint8_t[]>   visible_;           // per polygon, this frame; sized at load
+    std::unique_ptr<uint8_t[]>   leafShown_;         // per leaf of bsp, this fill: 0 not yet, 1 no, 2 yes
+    uint32_t                     leafShownCount_ = 0;
     std::unique_ptr<MapVertex[]> userStream_;        // MaxMapVertices, only with both dynamic buffers off
     char  textureNames_[MaxMapTextures][TextureNameBytes] = {};
     bool  overflowReported_ = false;

@@ -58,6 +58,17 @@ bool LevelMap::PolygonVisible(uint32_t k, double x, double y, double z) const
     return true;
 }
 
+bool LevelMap::LeafShown(uint16_t leaf)
+{
+    uint8_t& shown = leafShown_[leaf];
+    if (shown == 0) {
+        const bool in = (!gSettings.pvs || bsp->Pvs(uint32_t(currentLeaf), leaf)) &&
+                        (!gSettings.frustrum || bsp->LeafInFrustum(leaf));
+        shown = in ? 2 : 1;
+    }
+    return shown == 2;
+}
+
 bool LevelMap::FillVertexStream(double x, double y, double z)          { return Fill(FillKind::VertexList, x, y, z); }
 bool LevelMap::FillVertexAndIndexStreams(double x, double y, double z) { return Fill(FillKind::VertexAndIndex, x, y, z); }
 bool LevelMap::FillIndexStream(double x, double y, double z)           { return Fill(FillKind::IndexOnly, x, y, z); }
@@ -88,12 +99,19 @@ bool LevelMap::Fill(FillKind kind, double x, double y, double z)
     if ((usesVb && !vertexBuffer) || (usesIb && !indexBuffer) || (kind == FillKind::UserMemory && !userStream_))
         return false;
 
-    // First pass: decide visibility once and count, keeping within the buffers.
+    // First pass: decide visibility once and count, keeping within the buffers. The PVS and
+    // frustum answers belong to the leaf, so each leaf is asked once a fill.
+    const bool byLeaf = leafShown_ && bsp && leafShownCount_ == bsp->LeafCount() && currentLeaf >= 0;
+    if (byLeaf) std::memset(leafShown_.get(), 0, leafShownCount_);
     uint32_t nv = 0, ni = 0;
     bool overflow = false;
     for (uint32_t k = 0; k < polygonCount; ++k) {
         const MapPolygon& pg = polygons[k];
-        uint8_t vis = PolygonVisible(k, x, y, z) ? 1 : 0;
+        uint8_t vis;
+        if (byLeaf && pg.leaf < leafShownCount_)
+            vis = !(pg.flags & PolygonNeverDrawn) && LeafShown(pg.leaf) && PolygonFacesCamera(k, x, y, z) ? 1 : 0;
+        else
+            vis = PolygonVisible(k, x, y, z) ? 1 : 0;
         if (!(pg.flags & PolygonNeverDrawn)) ++polygonsTested;
         if (vis) {
             bool fits = list ? ni + pg.indexCount <= MaxMapVertices

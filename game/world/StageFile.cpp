@@ -1,5 +1,6 @@
 #include "game/world/StageFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include "game/core/Pak.h"
 
@@ -11,6 +12,12 @@ FileRead ReadWholeFile(const char* name, size_t maxBytes, std::vector<uint8_t>* 
     FILE* f = OpenDataFile(name);
     if (!f) return FileRead::Missing;
     FileRead result = FileRead::Ok;
+    // Room for the whole file at once where its size is known: no copy each time the buffer grows.
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0) out->reserve(std::min(size_t(size), maxBytes));
+        std::rewind(f);
+    }
     uint8_t chunk[65536];
     for (;;) {
         size_t got = std::fread(chunk, 1, sizeof chunk, f);

@@ -148,6 +148,22 @@ protected:
         ASSERT_TRUE(g->demo.finished);
     }
 
+    // A line typed into the console and entered, a key a pass as a player types.
+    void TypeLine(const char* line)
+    {
+        static const uint8_t letters[26] = {Key::A, Key::B, Key::C, Key::D, Key::E, Key::F, Key::G, Key::H, Key::I,
+                                            Key::J, Key::K, Key::L, Key::M, Key::N, Key::O, Key::P, Key::Q, Key::R,
+                                            Key::S, Key::T, Key::U, Key::V, Key::W, Key::X, Key::Y, Key::Z};
+        static const uint8_t digits[10] = {Key::D0, Key::D1, Key::D2, Key::D3, Key::D4,
+                                           Key::D5, Key::D6, Key::D7, Key::D8, Key::D9};
+        for (const char* c = line; *c; ++c) {
+            Pass({*c == ' ' ? Key::Space : *c >= 'a' ? letters[*c - 'a'] : digits[*c - '0']});
+            Pass();
+        }
+        Pass({Key::Return});
+        Pass();
+    }
+
     harness::Harness h;
     Game* g = nullptr;
 };
@@ -345,6 +361,83 @@ TEST_F(Demos, DamagedDemosAreRefusedWithTheirRowAndNothingIsWritten)
         EXPECT_FALSE(g->PlayDemoNamed(name)) << name;
         EXPECT_FALSE(g->RecordDemo(name)) << name;
     }
+}
+
+TEST_F(Demos, AResolutionTypedInTheDemoIsTheScreenOnlyWhileItPlays)
+{
+    gfx::RecordingDevice* dev = h.recorder->LastDevice();
+    ASSERT_NE(dev, nullptr);
+    const uint32_t ownWidth = dev->Params().backBufferWidth, ownHeight = dev->Params().backBufferHeight;
+    ASSERT_EQ(ownWidth, 1024u);
+    // The size kept in torv.cfg, so that a resolution typed in play writes it.
+    g->config.resolution = ScreenSize::Custom;
+    g->config.width = 1024;
+    g->config.height = 768;
+    g->config.Set("resolution", "1024x768");
+    ASSERT_TRUE(g->RecordDemo("screen"));
+    LeaveShop();
+    for (int i = 0; i < 100 && g->demo.mode != DemoMode::Recording; ++i) Pass();
+    ASSERT_EQ(g->demo.mode, DemoMode::Recording);
+    for (int i = 0; i < 30; ++i) Pass({Key::W});
+    Pass({Key::Grave});
+    Pass();
+    TypeLine("resolution 800");
+    Pass({Key::Grave});
+    for (int i = 0; i < 60; ++i) Pass({Key::W});
+    g->StopDemo();
+    ASSERT_EQ(dev->Params().backBufferWidth, 800u);  // the recording's own change stays the player's
+
+    g->ConsoleCommand("resolution 1024");
+    const std::string cfg = h.ReadFile("torv.cfg");
+    ASSERT_EQ(cfg, "resolution 1024x768\n");
+    ASSERT_EQ(dev->Params().backBufferWidth, ownWidth);
+    ASSERT_TRUE(g->PlayDemoNamed("screen"));
+    g->demo.fast = true;
+    std::vector<uint32_t> widths = {ownWidth};       // the back buffer's width each time it changed
+    auto see = [&] {
+        if (dev->Params().backBufferWidth != widths.back()) widths.push_back(dev->Params().backBufferWidth);
+    };
+    std::string cfgWhilePlaying;
+    for (int i = 0; i < 20000 && !g->demo.finished; ++i) {
+        Pass();
+        see();
+        if (g->demo.mode == DemoMode::Playing) cfgWhilePlaying = h.ReadFile("torv.cfg");
+    }
+    EXPECT_EQ(cfgWhilePlaying, "resolution 800x600\n");
+    ASSERT_TRUE(g->demo.finished);
+    EXPECT_TRUE(g->demo.inSync) << g->demo.report;
+    for (int i = 0; i < 40; ++i) {
+        Pass();
+        see();
+    }
+    EXPECT_EQ(g->mode, 5);
+    EXPECT_EQ(widths, (std::vector<uint32_t>{ownWidth, 800u, ownWidth}));   // the demo's screen only while it played
+    EXPECT_EQ(dev->Params().backBufferHeight, ownHeight);
+    EXPECT_EQ(h.headless->ClientWidth(), int(ownWidth));
+    EXPECT_EQ(gSettings.width, int32_t(ownWidth));
+    EXPECT_EQ(h.ReadFile("torv.cfg"), cfg);
+}
+
+TEST_F(Demos, TheMusicKeysTrackDrawsAreTheSameWithMusicOnOrOff)
+{
+    gSettings.music = 80;                            // the recording plays music
+    ASSERT_TRUE(g->RecordDemo("tracks"));
+    LeaveShop();
+    for (int i = 0; i < 100 && g->demo.mode != DemoMode::Recording; ++i) Pass();
+    ASSERT_EQ(g->demo.mode, DemoMode::Recording);
+    for (int pass = 0; pass < 240; ++pass) Pass({pass % 60 == 20 ? Key::M : Key::W}, pass % 45 == 5);
+    g->StopDemo();
+    ASSERT_TRUE(h.Exists("demos/tracks.dem"));
+
+    // Played with music forbidden or off, after any track the player's own game last chose.
+    for (const uint8_t music : {uint8_t(255), uint8_t(0), uint8_t(80)})
+        for (int lastTrack = 0; lastTrack <= 7; ++lastTrack) {
+            gSettings.music = music;
+            g->audio.lastTrack = lastTrack;
+            ASSERT_NO_FATAL_FAILURE(Play("tracks"));
+            EXPECT_TRUE(g->demo.inSync) << int(music) << " after track " << lastTrack << ": " << g->demo.report;
+            for (int i = 0; i < 40; ++i) Pass();
+        }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // A demo made and played in the real torv as a player would: in level 1 the console's "record
 // walk", a few seconds of walking, turning and firing, "stop"; then "playdemo walk" plays it back
-// on the screen and reports it in sync, and the game goes on at the level selection.
+// on the screen and reports it in sync, and the game goes on at the level selection. And a demo
+// of the regression set given on the command line, "torv --playdemo FILE".
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "game/demo/DemoFile.h"
 #include "tests/e2e/Session.h"
 
 namespace {
@@ -30,6 +32,16 @@ protected:
             Wait(100);
         }
         return false;
+    }
+
+    // Pixels whose colour differs by more than a little between two pictures of one size.
+    static int Differing(const e2e::Picture& a, const e2e::Picture& b)
+    {
+        if (a.width != b.width || a.height != b.height) return a.width * a.height;
+        int n = 0;
+        for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+            n += std::abs(a.rgb[i] - b.rgb[i]) + std::abs(a.rgb[i + 1] - b.rgb[i + 1]) + std::abs(a.rgb[i + 2] - b.rgb[i + 2]) > 24;
+        return n;
     }
 };
 
@@ -80,4 +92,49 @@ TEST_F(DemoRecord, RecordStopAndPlaydemoInTheConsolePlaysItBackInSync)
     EXPECT_EQ(torv.WaitExit(20), 0);
 }
 
+TEST_F(DemoRecord, PlaydemoOnTheCommandLinePlaysTheStageInSyncAndStaysOnTheLevelSelection)
+{
+    const std::string file = e2e::Slurp(std::string(TORV_SOURCE_DIR) + "/tests/fixtures/demos/normal-level1.dem");
+    DemoReader r;
+    std::string error;
+    ASSERT_TRUE(r.Load(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &error)) << error;
+    ASSERT_EQ(r.EndKind(), DemoEnd::LevelCompleted);
+    std::ofstream(dir / "level1run.dem", std::ios::binary) << file;
+
+    ASSERT_TRUE(StartTorv({"--playdemo", "level1run.dem"}));
+    ASSERT_TRUE(WaitForPrefix("demo level1run: playing ", 10));
+    EXPECT_EQ(RowStarting("demo level1run: playing "), "demo level1run: playing level 1 stage 1, " +
+                                                           std::to_string(r.Passes()) + " passes, " +
+                                                           std::to_string(r.TotalMs() / 1000) + " s");
+    ASSERT_TRUE(WaitFor("Inicializace hry OK.", 20));
+    Wait(1500);
+    Step("04_cmdline_playing");
+    const e2e::Picture early = last;
+    Wait(2500);
+    const int lit = Step("05_cmdline_playing");
+    const e2e::Picture later = last;
+
+    const std::string end = "demo level1run: in sync to its end (" + std::to_string(r.Seconds()) +
+                            " s, level result " + std::to_string(r.EndResult()) + ")";
+    ASSERT_TRUE(WaitFor(end, 30 + int(r.TotalMs() / 1000))) << RowStarting("Error: demo");
+    EXPECT_EQ(RowStarting("Error: demo"), "");       // the demo's sound may find no audio device here
+    Wait(3000);
+    EXPECT_TRUE(torv.Running());
+    const int menuLit = Step("06_cmdline_level_selection");
+    const e2e::Picture menu = last;
+    EXPECT_GT(menuLit, 50000);                       // the level selection, not a blank window
+
+    // The stage while it played: lit, unlike the level selection's picture, and moving.
+    const int pixels = menu.width * menu.height;
+    std::printf("playing: %d lit; %d of %d differ from the level selection, %d between 1.5 s and 4 s\n", lit,
+                Differing(later, menu), pixels, Differing(early, later));
+    EXPECT_GT(lit, pixels / 2);
+    EXPECT_GT(Differing(early, menu), pixels / 2);
+    EXPECT_GT(Differing(later, menu), pixels / 2);
+    EXPECT_GT(Differing(early, later), pixels / 20);
+    EXPECT_TRUE(torv.Close());
+    EXPECT_EQ(torv.WaitExit(20), 0);
+}
+
 }  // namespace
+

@@ -105,18 +105,22 @@ Torv::~Torv()
     }
 }
 
-bool Torv::Start(const std::string& binary, const std::string& folder)
+bool Torv::Start(const std::string& binary, const std::string& folder, const std::vector<std::string>& args)
 {
-    return Spawn(binary, folder) && FindWindow(20);
+    return Spawn(binary, folder, args) && FindWindow(20);
 }
 
-bool Torv::Spawn(const std::string& binary, const std::string& folder)
+bool Torv::Spawn(const std::string& binary, const std::string& folder, const std::vector<std::string>& args)
 {
     folder_ = folder;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         if (chdir(folder.c_str()) != 0) _exit(126);
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
     return pid_ > 0;

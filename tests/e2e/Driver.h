@@ -35,8 +35,11 @@ class Torv {
 public:
     ~Torv();                                         // a program still running is killed
 
-    bool Start(const std::string& binary, const std::string& folder);  // false when no window within 20 s
-    bool Spawn(const std::string& binary, const std::string& folder);  // started; no waiting for a window
+    // args: the command line after the program's name.
+    bool Start(const std::string& binary, const std::string& folder, const std::vector<std::string>& args = {});
+                                                     // false when no window within 20 s
+    bool Spawn(const std::string& binary, const std::string& folder, const std::vector<std::string>& args = {});
+                                                     // started; no waiting for a window
     bool FindWindow(int seconds);                    // its visible window, focused; false when none came
     void Key(const std::string& keys);               // pressed and released, xdotool names ("Return", "alt+Return")
     void KeyDown(const std::string& key);

@@ -73,7 +73,10 @@ protected:
         if (!dir.empty()) fs::remove_all(dir);
     }
 
-    bool StartTorv() { return torv.Start(std::string(TORV_BINARY_DIR) + "/game/torv", dir.string()); }
+    bool StartTorv(const std::vector<std::string>& args = {})
+    {
+        return torv.Start(std::string(TORV_BINARY_DIR) + "/game/torv", dir.string(), args);
+    }
 
     // A screenshot beside the test, kept in last; returns how many pixels are not black.
     int Step(const char* name)

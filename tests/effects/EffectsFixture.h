@@ -41,6 +41,7 @@ class EffectsGame : public playertest::PlayerGame {
 protected:
     void Start(const std::string& particles, const std::string& effectsText, const Options& o = Options())
     {
+        ReleaseGame();
         WriteArchive("data/data.pak", {{"particles.txt", fmt::Bytes(particles.begin(), particles.end())},
                                        {"effects.txt", fmt::Bytes(effectsText.begin(), effectsText.end())}});
         std::vector<fmt::PakEntry> objects;

@@ -264,6 +264,31 @@ TEST_F(Emitters, AFireballHurtsThePlayerByDistanceDifficultyAndArmour)
     EXPECT_EQ(NewRows(), (Rows{"Smrt fireballem"}));
 }
 
+TEST_F(Emitters, AFireballThatHitStopsAndHitsNoMoreWhateverItsLife)
+{
+    Load({2, 2, 80, true});
+    UseBox();
+    PlacePlayer(0, 0, 0);
+    EffectSystem& fx = game->effects;
+    for (uint16_t life : {4000, 6000, 30000}) {                 // below and above the age a hit sets
+        SCOPED_TRACE(life);
+        game->ResetEffects();
+        fx.usedEmitters = 0;
+        fx.particleDefs[3].emitterLife = life;
+        game->health = 100;
+        ASSERT_TRUE(game->StartEmitter(0, 0, 6, 3, 0, 0, -0.1f));
+        game->UpdateEffects(10);
+        ASSERT_EQ(game->health, 78);
+        EXPECT_EQ(fx.emitters[0].age, 5000u);
+        const float at = fx.emitters[0].position[2];
+        Run(20 * 17);                                           // still within reach of the player
+        EXPECT_EQ(game->health, 78);
+        EXPECT_EQ(fx.emitters[0].position[2], at);
+        for (float v : fx.emitters[0].velocity) EXPECT_EQ(v, 0.0f);
+        EXPECT_EQ(fx.emitters[0].age, 5000u + 20 * 17);
+    }
+}
+
 TEST_F(Emitters, ExplosionsAndPickUpsActOnThePlayer)
 {
     Load({2, 2, 80, true});

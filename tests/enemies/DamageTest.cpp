@@ -56,6 +56,14 @@ TEST(DamageFormulas, ShotDamageFallsFromTheMiddleOfTheBoxAndOnlyTheFinalDamageIs
             << c.offset << " " << c.headshot << c.doubled;
 }
 
+TEST(DamageFormulas, TheDamageDealtIsTruncatedAndHeldInThirtyTwoBits)
+{
+    struct Case { double damage; int32_t dealt; };
+    const Case cases[] = {{12.9, 12}, {0, 0}, {-5.5, 0}, {std::nan(""), 0}, {2147483647.0, INT32_MAX},
+                          {2147483648.0, INT32_MAX}, {3e9, INT32_MAX}, {HUGE_VAL, INT32_MAX}};
+    for (const Case& c : cases) EXPECT_EQ(DamageDealt(c.damage), c.dealt) << c.damage;
+}
+
 TEST(DamageFormulas, AZeroComponentOfTheShotSkipsItsPlane)
 {
     const float p[3] = {0, 50, 0}, pos[3] = {100, 0, 100};
@@ -188,6 +196,21 @@ TEST_F(Damage, DoubleDamageDoublesTheShotAndTheRangeLimitsIt)
     game->weapons[0].dosah = 1005;
     ShootAlong(1, 0, 0);
     EXPECT_LT(Obj(i).life, 976u);
+}
+
+TEST_F(Damage, AWeaponOfHugeDamageKillsAndDoesNotWrapToNothing)
+{
+    // Set past the loader's bound, close, in the middle and doubled: past 2^31, and it kills.
+    for (float x : {60.0f, 300.0f}) {
+        SCOPED_TRACE(x);
+        StartRoom();
+        Model(1, 30, 100, true, false, 1000);
+        const int i = Object(1, x, 40, 0, 1000);                 // the eye at its middle
+        game->menu.shop[10].bought = 1;
+        game->weapons[0].damage = INT32_MAX;
+        ShootAlong(1, 0, 0);
+        EXPECT_EQ(Obj(i).life, 0u);
+    }
 }
 
 TEST_F(Damage, AMissAlertsIdleEnemiesWithin2000ButNotOnesThatSeeThePlayer)

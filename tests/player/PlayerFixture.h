@@ -99,6 +99,7 @@ protected:
                const std::vector<fmt::WeaponText>& list = {Weapon("pistole", 200, false, 5, 3),
                                                            Weapon("plamen", 100, true)})
     {
+        ReleaseGame();                               // a test that starts again drops the Game before
         std::string text, error;
         ASSERT_TRUE(fmt::WriteWeaponsText(list, TwelveBonuses(), &text, &error)) << error;
         WriteArchive("data/data.pak", {{"zbrane.txt", fmt::Bytes(text.begin(), text.end())}});
@@ -126,9 +127,14 @@ protected:
     }
     void TearDown() override
     {
-        delete game;
-        gGame = nullptr;
+        ReleaseGame();
         gSettings.logging = 0;
+    }
+    void ReleaseGame()
+    {
+        delete game;
+        game = nullptr;
+        gGame = nullptr;
     }
 
     void WriteArchive(const char* name, const std::vector<fmt::PakEntry>& entries)

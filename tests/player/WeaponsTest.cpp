@@ -135,6 +135,41 @@ TEST(WeaponText, BadDataIsCutAndLoggedNeverReadPastTheEnd)
     SetTimeClock(nullptr);
 }
 
+TEST(WeaponText, ADamageBeyondAMillionIsClampedWithARowNamingTheWeapon)
+{
+    TestDir dir;
+    sys::ManualClock clock{0};
+    SetTimeClock(&clock);
+    gSettings.logging = 2;
+    struct Case { const char* damage; int32_t kept; std::vector<std::string> rows; };
+    const Case cases[] = {
+        {"1000000", 1000000, {}},
+        {"-1000000", -1000000, {}},
+        {"1000001", 1000000, {"Warning: " + N + "Zbran 1: damage 1000001 mimo +-1000000, pouzivam 1000000."}},
+        {"2147483647", 1000000, {"Warning: " + N + "Zbran 1: damage 2147483647 mimo +-1000000, pouzivam 1000000."}},
+        {"-2147483648", -1000000,
+         {"Warning: " + N + "Zbran 1: damage -2147483648 mimo +-1000000, pouzivam -1000000."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::remove("gamelog.html");
+        LogStart();
+        const std::string text = std::string("zbran a end zbran b damage ") + c.damage + " end endoffile";
+        std::vector<char> bytes(text.begin(), text.end());
+        WeaponList list;
+        ParseWeapons(bytes.data(), bytes.size(), 0, &list);
+        ASSERT_EQ(list.weaponCount, 2);
+        EXPECT_EQ(list.weapons[1].damage, c.kept);
+        std::vector<std::string> rows = {N + "Zbran 0 nahrana."};
+        rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+        rows.push_back(N + "Zbran 1 nahrana.");
+        EXPECT_EQ(LogRows(), rows);
+    }
+    gSettings.logging = 0;
+    LogStart();
+    SetTimeClock(nullptr);
+}
+
 class Weapons : public PlayerGame {
 protected:
     void StartArmed(uint8_t sound = 80)
