@@ -377,7 +377,9 @@ void Game::CarryPlayer(int i)
     const ObjectInstance& o = objects.objects[i];
     const float mx = o.x - objects.oldPosition[0], my = o.y - objects.oldPosition[1], mz = o.z - objects.oldPosition[2];
     if (mx == 0 && my == 0 && mz == 0) return;       // a standing object carries nothing
-    if (!levelMap) return;
+    if (!levelMap || o.model >= MaxModels) return;
+    float lo[3], hi[3];
+    if (!SolidBox(o, objects.models[o.model], stage, lo, hi)) return;
     const float px = static_cast<float>(position[0]), py = static_cast<float>(position[1]),
                 pz = static_cast<float>(position[2]);
     const float r = playerRadius, h = eyeHeight;
@@ -389,12 +391,31 @@ void Game::CarryPlayer(int i)
         {{px - r, py + r, pz - r}, {px + r, py + r, pz + r}},
         {{px - r, py - h, pz - r}, {px + r, py - r, pz + r}},
     };
+    // Only this object's own box counts: a wall or another object touching the player must not
+    // let a far object carry it.
     for (const auto& s : segments) {
-        if (!MoveClear(s[0], s[1], -1, false)) {
+        float best = 0;
+        BspPlane plane;
+        SegmentBoxHit(s[0], s[1], lo, hi, &best, &plane);
+        if (best != 0) {
             position[0] += mx;
             position[1] += my;
             position[2] += mz;
             return;
         }
     }
+}
+
+bool SolidBox(const ObjectInstance& o, const ModelDef& m, int stage, float mn[3], float mx[3])
+{
+    if (o.stage1 != stage && o.stage2 != stage) return false;
+    if (m.zmizet == 3 || ((m.zmizet == 1 || m.zmizet == 2) && o.life == 0)) return false;
+    const float w = m.horizontalExtent[0], d = m.norotate ? m.depthExtent[0] : w;
+    mn[0] = o.x - w;
+    mn[1] = o.y;
+    mn[2] = o.z - d;
+    mx[0] = o.x + w;
+    mx[1] = o.y + m.height[0];
+    mx[2] = o.z + d;
+    return true;
 }

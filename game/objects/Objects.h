@@ -176,6 +176,10 @@ inline bool ModelDrawable(const ModelDef& m)
            m.phases[0].size() >= m.vertexCount;
 }
 
+// The box an object blocks on `stage`: disappear mode 0 always, 1 and 2 while alive, 3 never, and
+// only objects of that stage. False when it blocks nothing there.
+bool SolidBox(const ObjectInstance& o, const ModelDef& m, int stage, float mn[3], float mx[3]);
+
 // Heading from (ax, az) towards (bx, bz): atan2(dz, dx) in (-pi, pi]; 0 for the same point.
 float HeadingTo(float ax, float az, float bx, float bz);
 

@@ -114,20 +114,15 @@ bool Game::MoveClear(const float s[3], const float e[3], int skipObject, bool te
         const float mx[3] = {float(st[0] + 300), float(st[1] + 200), float(st[2] + 300)};
         SegmentBoxHit(s, e, mn, mx, &best, &bsp.collisionPlane);
     }
-    // Solid objects of the stage: disappear mode 0 always, 1 and 2 while alive, 3 never. A box
-    // apart from the segment's own bounds cannot be crossed.
+    // Solid objects of the stage; a box apart from the segment's own bounds cannot be crossed.
     const float lo[3] = {std::fmin(s[0], e[0]), std::fmin(s[1], e[1]), std::fmin(s[2], e[2])};
     const float hi[3] = {std::fmax(s[0], e[0]), std::fmax(s[1], e[1]), std::fmax(s[2], e[2])};
     const int count = objects.objectCount > MaxObjects ? MaxObjects : objects.objectCount;
     for (int i = 0; i < count; ++i) {
         const ObjectInstance& o = objects.objects[i];
         if (i == skipObject || o.model >= MaxModels) continue;
-        if (o.stage1 != stage && o.stage2 != stage) continue;
-        const ModelDef& m = objects.models[o.model];
-        if (m.zmizet == 3 || ((m.zmizet == 1 || m.zmizet == 2) && o.life == 0)) continue;
-        const float w = m.horizontalExtent[0], d = m.norotate ? m.depthExtent[0] : w;
-        const float mn[3] = {o.x - w, o.y, o.z - d};
-        const float mx[3] = {o.x + w, o.y + m.height[0], o.z + d};
+        float mn[3], mx[3];
+        if (!SolidBox(o, objects.models[o.model], stage, mn, mx)) continue;
         if (hi[0] < mn[0] || lo[0] > mx[0] || hi[1] < mn[1] || lo[1] > mx[1] || hi[2] < mn[2] || lo[2] > mx[2]) continue;
         SegmentBoxHit(s, e, mn, mx, &best, &bsp.collisionPlane);
     }

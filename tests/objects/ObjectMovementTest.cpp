@@ -395,4 +395,53 @@ TEST_F(ObjectMovement, ARisingPlatformCarriesThePlayer)
     EXPECT_DOUBLE_EQ(game->position[1], 150.0);
 }
 
+TEST_F(ObjectMovement, AnObjectMovingIntoThePlayerPushesIt)
+{
+    Start(0);
+    OpenStage();
+    MakeModel(&game->objects.models[5]);
+    game->objects.models[5].events[EventIdle] = Script({{KeepPicture, 1, 0, 1000}, {KeepPicture, 0, 0, 1000}});
+    ObjectInstance& pusher = Place(0, 5, 0, 0, 0, {{0, 0, 0}, {300, 0, 0}});
+    Eye(50, 60, 0);                                  // the box [35, 65] is clear of [-20, 20]
+    Update(100);                                     // to [10, 50]: into the player's side
+    EXPECT_EQ(pusher.x, 30.0f);
+    EXPECT_DOUBLE_EQ(game->position[0], 80.0);
+    EXPECT_DOUBLE_EQ(game->position[1], 60.0);
+    EXPECT_DOUBLE_EQ(game->position[2], 0.0);
+}
+
+// A wall, the floor or a standing object touching the player's box is not the moving object's box:
+// an object far away moves without carrying the player.
+TEST_F(ObjectMovement, AFarObjectDoesNotCarryAPlayerTouchingWallsOrObjects)
+{
+    struct Case {
+        const char* what;
+        double eye[3];
+        bool crate;                                  // a standing crate under the feet
+    };
+    const Case cases[] = {
+        {"in a corner of the stage", {-4995, -915, -4995}, false},
+        {"against a wall", {-4995, 0, 0}, false},
+        {"on the floor", {0, -915, 0}, false},
+        {"on a standing crate", {0, 135, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(0);
+        OpenStage();
+        MakeModel(&game->objects.models[5]);
+        game->objects.models[5].events[EventIdle] = Script({{KeepPicture, 1, 0, 1000}, {KeepPicture, 0, 0, 1000}});
+        MakeModel(&game->objects.models[6]);         // no scripts: it stands
+        ObjectInstance& lift = Place(0, 5, 2000, 0, 0, {{2000, 0, 0}, {2000, 300, 0}});
+        if (c.crate) Place(1, 6, 0, 0, 0);           // top at 50, the feet at 45
+        Eye(c.eye[0], c.eye[1], c.eye[2]);
+        Update(100);
+        EXPECT_EQ(lift.y, 30.0f);
+        EXPECT_DOUBLE_EQ(game->position[0], c.eye[0]);
+        EXPECT_DOUBLE_EQ(game->position[1], c.eye[1]);
+        EXPECT_DOUBLE_EQ(game->position[2], c.eye[2]);
+        TearDown();
+    }
+}
+
 } // namespace

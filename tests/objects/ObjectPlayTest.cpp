@@ -1,7 +1,8 @@
 // The objects of the demo campaign in play, through the real main loop on the recording device:
 // the level start with its sky box rows, the level-1 door that blocks while closed and lets the
-// player through once open, the level-3 lift that carries a player holding no key, a pick-up in
-// place, and a death that restarts the stage with the objects the checkpoint stored.
+// player through once open, the level-3 lift that carries a player holding no key and leaves one
+// across the room alone, a pick-up in place, and a death that restarts the stage with the objects
+// the checkpoint stored.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,6 +171,29 @@ TEST_F(ObjectPlay, TheLevelThreeLiftCarriesThePlayerUpWithNoKeyHeld)
     EXPECT_EQ(l.y, 304.0f);
     EXPECT_NEAR(game->position[1], 304 + top + 90, 6.0);
     EXPECT_NEAR(game->position[0], l.x, 1.0);        // carried straight up
+}
+
+// A player in the room's far corner, its box into both walls and the floor, while the objects run
+// on their own: the lift riding across the room leaves it where it stands.
+TEST_F(ObjectPlay, TheLevelThreeLiftLeavesAPlayerInTheCornerAcrossTheRoom)
+{
+    Begin(3, 1);
+    gSettings.invulnerable = 1;
+    const int lift = FirstOfModel(5);
+    ASSERT_GE(lift, 0);
+    const ObjectInstance& l = game->objects.objects[lift];
+    Play(1);
+    const double at[3] = {1410, 85, 10};
+    for (int k = 0; k < 3; ++k) game->position[k] = game->previousPosition[k] = at[k];
+    float lowest = l.y, highest = l.y;
+    game->frameClock.frameTime = 17;
+    for (int f = 0; f < 700; ++f) {
+        game->UpdateObjects();
+        lowest = std::min(lowest, l.y);
+        highest = std::max(highest, l.y);
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(game->position[k], at[k]) << "frame " << f << ", axis " << k;
+    }
+    EXPECT_LT(lowest + 100, highest);               // the lift rode meanwhile
 }
 
 TEST_F(ObjectPlay, APickUpStandsInTheFirstRoomAndIsDrawn)
