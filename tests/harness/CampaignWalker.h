@@ -41,7 +41,7 @@ public:
                 std::string f, c, w;
                 in >> f >> c >> w;
                 ++rooms;
-                if (level == 3 && rooms > 4) continue;
+                if (level == 3 && rooms > 3) continue;      // the last room, the stairs and the ledge: below
                 const double w6 = v[3] - v[0], d6 = v[5] - v[2];
                 if (v[4] - v[1] == 224 && (w6 == 192 || d6 == 192)) {
                     if (d6 == 192) {
