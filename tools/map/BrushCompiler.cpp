@@ -60,9 +60,13 @@ bool CompileBrushMap(const std::string& text, const BrushOptions& opt, BrushResu
     auto t1 = std::chrono::steady_clock::now();
     MakePortals(scene, &tree);
     if (!FloodAndFill(scene, &tree, &out->leak, error)) return false;
+    LeafBounds(&tree);
+    // Visibility and light run on the structural leaves; the detail is cut in after them.
+    st.clusters = NumberClusters(&tree);
+    const Tree structural = tree;
+    InsertDetail(scene, &tree);
     FilterFaces(scene, tree, &faces);
     MergeFaces(scene, &faces);
-    LeafBounds(&tree);
     WriteGameTree(scene, tree, &out->stage.bsp, &st.depth);
     st.leaves = out->stage.bsp.leaves.size();
     st.nodes = out->stage.bsp.nodes.size();
@@ -91,9 +95,10 @@ bool CompileBrushMap(const std::string& text, const BrushOptions& opt, BrushResu
 
     auto t2 = std::chrono::steady_clock::now();
     VisStats vs;
-    BuildPvs(tree, st.leaves, opt.fullVis, opt.threads, &out->stage.pvs, &vs);
+    std::vector<uint8_t> clusterPvs;
+    BuildPvs(structural, st.clusters, opt.fullVis, opt.threads, &clusterPvs, &vs);
     st.portals = vs.portals;
-    st.visShare = vs.share;
+    st.visShare = ExpandPvs(tree, st.leaves, st.clusters, clusterPvs, &out->stage.pvs);
     st.seconds[2] = Since(t2);
     char line[160];
     std::snprintf(line, sizeof line, "visibility (%s): %zu portals, %.1f%% visible on average", opt.fullVis ? "full" : "fast",
@@ -119,7 +124,7 @@ bool CompileBrushMap(const std::string& text, const BrushOptions& opt, BrushResu
         luxel *= 2;
     }
     st.luxel = luxel;
-    Lighting light{scene, tree, {}};
+    Lighting light{scene, structural, {}};
     for (size_t i = 0; i < scene.brushes.size(); ++i)
         if (scene.brushes[i].detail) light.detail.push_back(int(i));
     out->stage.pages.assign(size_t(pages), fmt::Lightmap{});
