@@ -26,7 +26,8 @@ public:
     struct Point { double x, z; };
 
     // The way through a stage: the middle of every room and the ends of every corridor, in the
-    // order of the stage source, then the goal. Level 3 climbs its stairs to the ledge.
+    // order of the stage source, then the goal. Level 3 rides its lift through the shaft's mouth
+    // and climbs its stairs to the ledge.
     static std::vector<Point> Waypoints(int level, int stage)
     {
         std::istringstream in(demo::StageSourceText(level, stage));
@@ -42,6 +43,7 @@ public:
                 in >> f >> c >> w;
                 ++rooms;
                 if (level == 3 && rooms > 4) continue;
+                if (level == 3 && rooms == 4) way.push_back({1960, 400});   // into the lift's shaft square
                 const double w6 = v[3] - v[0], d6 = v[5] - v[2];
                 if (v[4] - v[1] == 224 && (w6 == 192 || d6 == 192)) {
                     if (d6 == 192) {
