@@ -51,6 +51,8 @@ bool WritePointFile(const std::string& path, const std::vector<Vec3>& points);
 struct VisStats { size_t portals = 0; double share = 0; };
 // The leaf matrix, symmetric with ones on its diagonal.
 void BuildPvs(const Tree& tree, size_t leaves, bool full, int threads, std::vector<uint8_t>* pvs, VisStats* stats);
+// The cluster of every game leaf, -1 where none is known.
+std::vector<int> LeafClusterTable(const Tree& tree, size_t leaves);
 // The leaf matrix from the cluster matrix: each leaf's row is its cluster's. Returns the share.
 double ExpandPvs(const Tree& tree, size_t leaves, size_t clusters, const std::vector<uint8_t>& clusterPvs,
                  std::vector<uint8_t>* pvs);

@@ -232,10 +232,15 @@ void LeafClusters(const Tree& t, int node, std::vector<int>* out) {
 
 } // namespace
 
-double ExpandPvs(const Tree& tree, size_t leaves, size_t clusters, const std::vector<uint8_t>& clusterPvs,
-                 std::vector<uint8_t>* pvs) {
+std::vector<int> LeafClusterTable(const Tree& tree, size_t leaves) {
     std::vector<int> cluster(leaves, -1);
     if (leaves) LeafClusters(tree, tree.root, &cluster);
+    return cluster;
+}
+
+double ExpandPvs(const Tree& tree, size_t leaves, size_t clusters, const std::vector<uint8_t>& clusterPvs,
+                 std::vector<uint8_t>* pvs) {
+    const std::vector<int> cluster = LeafClusterTable(tree, leaves);
     pvs->assign(leaves * leaves, 0);
     size_t ones = 0;
     for (size_t i = 0; i < leaves; ++i) {
