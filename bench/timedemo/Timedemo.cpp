@@ -357,7 +357,7 @@ int main(int argc, char** argv)
         else if (a == "--frames" && i + 1 < argc) frameLimit = std::strtol(argv[++i], nullptr, 10);
         else if (a == "--script" && i + 1 < argc) scriptPath = argv[++i], script = true;
         else if (a == "--demo" && i + 1 < argc) demoPath = argv[++i];
-        else if (a == "--record" && i + 1 < argc) recordPath = argv[++i], script = true;
+        else if (a == "--record" && i + 1 < argc) recordPath = std::filesystem::absolute(argv[++i]).string(), script = true;   // the run works in a folder of its own
         else if (a == "--width" && i + 1 < argc) width = std::atoi(argv[++i]);
         else if (a == "--height" && i + 1 < argc) height = std::atoi(argv[++i]);
         else if (a == "--no-floor") floor = false;

@@ -179,9 +179,10 @@ TEST(WidescreenGl, TheHudKeepsItsCornersAndItsSizeToTheHeight)
         ASSERT_TRUE(rig.Ok());
         hud(rig, &wide, "hud_widescreen_1920x1080");
     }
-    // "score: 01234" from 180 layout pixels left of the right edge, 35 above the bottom.
+    // "score: 01234" from 180 layout pixels left of the right edge, 35 above the bottom; the boxes
+    // take the bar's rows only, below the view's lit floor.
     const Box a = WhiteBox(narrow, 1024 - 200, 768 - 60, 1024, 768);
-    const Box b = WhiteBox(wide, 1920 - 280, 1080 - 84, 1920, 1080);
+    const Box b = WhiteBox(wide, 1920 - 280, 1080 - 60, 1920, 1080);
     ASSERT_GT(a.x1, 0);
     ASSERT_GT(b.x1, 0);
     const double k = 1080.0 / 768.0;
@@ -189,7 +190,7 @@ TEST(WidescreenGl, TheHudKeepsItsCornersAndItsSizeToTheHeight)
     EXPECT_NEAR(a.Height(), b.Height() / k, 2.0);
     EXPECT_NEAR(768 - a.y1, (1080 - b.y1) / k, 3.0);
     // The bonus clock at the left edge.
-    const Box c = WhiteBox(narrow, 0, 768 - 60, 300, 768), d = WhiteBox(wide, 0, 1080 - 84, 420, 1080);
+    const Box c = WhiteBox(narrow, 0, 768 - 60, 300, 768), d = WhiteBox(wide, 0, 1080 - 60, 420, 1080);
     EXPECT_NEAR(c.x0, d.x0 / k, 3.0);
 }
 

@@ -333,6 +333,7 @@ TEST_P(Campaign, TheFireballsOfTheHeavyAndTheBossLeaveTheirOwnBoxes)
             if (sees.effect[k] == 18) action = k;
         ASSERT_GE(action, 0) << "model " << c.model << " throws no fireball";
         // The player level with it, far and near, straight ahead and across the diagonal.
+        int tried = 0;
         for (double angle : {0.0, Pi / 4, Pi / 2, 3 * Pi / 4}) {
             for (double dist : {330.0, 160.0}) {
                 g.health = 100;
@@ -340,6 +341,10 @@ TEST_P(Campaign, TheFireballsOfTheHeavyAndTheBossLeaveTheirOwnBoxes)
                 g.position[1] = o.y + 90;
                 g.position[2] = o.z + dist * std::sin(angle);
                 if (!g.PointEmpty(g.position[0], g.position[1], g.position[2])) continue;
+                // Architecture between them (a pillar) rightly takes the fireball.
+                const float from[3] = {o.x, o.y + 90, o.z}, to[3] = {float(g.position[0]), float(g.position[1]), float(g.position[2])};
+                if (!g.MoveClear(from, to, thrower, false)) continue;
+                ++tried;
                 g.effects.usedEmitters = 0;
                 g.PlayActionEffect(thrower, sees.effect[action], 0, 0, 0, sees.effectParameter[action]);
                 ASSERT_GE(g.effects.usedEmitters, 1);
@@ -348,6 +353,7 @@ TEST_P(Campaign, TheFireballsOfTheHeavyAndTheBossLeaveTheirOwnBoxes)
                 EXPECT_LT(g.health, 100) << "model " << c.model << " angle " << angle << " at " << dist;
             }
         }
+        EXPECT_GE(tried, 4) << "model " << c.model;
     }
 }
 

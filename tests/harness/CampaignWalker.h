@@ -26,7 +26,8 @@ public:
     struct Point { double x, z; };
 
     // The way through a stage: the middle of every room and the ends of every corridor, in the
-    // order of the stage source, then the goal. Level 3 climbs its stairs to the ledge.
+    // order of the stage source, then the goal. Level 3 rides its lift through the shaft's mouth
+    // and climbs its stairs to the ledge.
     static std::vector<Point> Waypoints(int level, int stage)
     {
         std::istringstream in(demo::StageSourceText(level, stage));

@@ -2,6 +2,7 @@
 // the game's own loader and tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -169,24 +170,47 @@ TEST_F(BrushMap, ALeakIsAnErrorWithTheWayToTheHole) {
     EXPECT_EQ(pts.substr(0, 16), "64.0 128.0 48.0\n");   // the editor's axes
 }
 
-TEST_F(BrushMap, ADetailBrushAddsNoLeafButIsDrawn) {
+TEST_F(BrushMap, ADetailBrushIsSolidButAddsNoClusterToVisibility) {
     std::string text = Fixture("detail.map");
     size_t from = text.find("{\n\"classname\" \"func_detail\"");
     size_t to = text.find("}\n}\n", from) + 4;
     ASSERT_NE(from, std::string::npos);
     mapc::BrushResult with = Compile(text), without = Compile(text.substr(0, from) + text.substr(to));
-    EXPECT_EQ(with.stats.leaves, without.stats.leaves);
-    EXPECT_EQ(with.stats.leaves, 1u);
+    // Visibility sees the room alone: one cluster, no portal more; the pillar splits the leaf.
+    EXPECT_EQ(with.stats.clusters, 1u);
+    EXPECT_EQ(without.stats.clusters, 1u);
+    EXPECT_EQ(with.stats.portals, without.stats.portals);
+    EXPECT_EQ(without.stats.leaves, 1u);
+    EXPECT_GT(with.stats.leaves, 1u);
+    const size_t L = with.stage.bsp.leaves.size();
+    ASSERT_EQ(with.stage.pvs.size(), L * L);
+    EXPECT_EQ(std::count(with.stage.pvs.begin(), with.stage.pvs.end(), 1), std::ptrdiff_t(L * L));   // rows of one cluster
     EXPECT_GT(with.stats.polygons, without.stats.polygons);
-    CheckPolygons(with.stage, false);
+    CheckPolygons(with.stage);                       // the pillar is solid behind its faces now
     int pillarSides = 0;
     for (const fmt::MapPolygon& p : with.stage.map.polygons) pillarSides += p.normal[0] == -1 && p.vertices[0].x == 112;
     EXPECT_EQ(pillarSides, 1);
-    // The same pillar as a world brush splits the room.
+    // In the game's tree the pillar (editor 112..144 on x and y) stops a move through it.
+    std::string error;
+    ASSERT_TRUE(mapc::WriteStageFiles(with.stage, "maps", 1, 1, &error)) << error;
+    WriteTextures({{"floor.bmp", SolidImage(8, 8, 90, 90, 90, "bmp")},
+                   {"stone.bmp", SolidImage(8, 8, 90, 90, 90, "bmp")},
+                   {"wall.bmp", SolidImage(8, 8, 90, 90, 90, "bmp")}});
+    std::unique_ptr<LevelMap> map(LoadLevelMap(rec.dev, 1, 1));
+    ASSERT_TRUE(map->ready);
+    EXPECT_EQ(map->bsp->LocateLeaf(128, 50, 128), -1);
+    EXPECT_GE(map->bsp->LocateLeaf(60, 50, 128), 0);
+    struct Case { gfx::Vec3 a, b; bool clear; } cases[] = {
+        {{60, 50, 128}, {200, 50, 128}, false},      // through the pillar
+        {{60, 50, 60}, {200, 50, 60}, true},         // beside it
+        {{60, 50, 128}, {108, 50, 128}, true},       // up to its face
+    };
+    for (const Case& c : cases) EXPECT_EQ(map->bsp->LineOfSight(0, c.a, c.a, c.b, false), c.clear) << c.a.z << " " << c.b.x;
+    // The same pillar as a world brush splits the room into clusters.
     std::string world = text;
     const std::string opening = "}\n{\n\"classname\" \"func_detail\"\n";
     world.replace(world.find(opening), opening.size(), "");
-    EXPECT_GT(Compile(world).stats.leaves, 1u);
+    EXPECT_GT(Compile(world).stats.clusters, 1u);
 }
 
 TEST_F(BrushMap, TheFarRoomRoundTheCornerIsNotSeenFromTheNearOne) {
@@ -407,6 +431,6 @@ std::string CrateField(int n, bool detail) {
 
 TEST(BrushMapLimits, TooManyLeavesOrVerticesAreRefusedByName) {
     EXPECT_EQ(Refused(CrateField(52, false)), "the map needs 8212 leaves; the game's visibility matrix holds at most 8192");
-    EXPECT_EQ(Refused(CrateField(50, true)), "the map has 71832 vertices; the game holds at most 65535");
+    EXPECT_EQ(Refused(CrateField(50, true)), "the map has 87274 vertices; the game holds at most 65535");
     EXPECT_LT(Compile(CrateField(20, false), Options(false)).stats.leaves, 8192u);   // a smaller field fits
 }

@@ -49,9 +49,9 @@ TEST(BrushStages, EveryStageIsInTheRepositoryAndCompiles) {
         for (const fmt::MapPolygon& p : m.polygons) normals.insert({int(std::lround(p.normal[0] * 10)), int(std::lround(p.normal[2] * 10))});
         EXPECT_GE(normals.size(), 8u);
         const double* t = r.stats.seconds;
-        std::printf("stage %d%d: %zu polygons, %zu textures, %zu lightmap pages, %zu leaves, visible %.1f%%, %.2f s "
+        std::printf("stage %d%d: %zu polygons, %zu textures, %zu lightmap pages, %zu leaves, %zu clusters, visible %.1f%%, %.2f s "
                     "(geometry %.2f, portals %.2f, visibility %.2f, light %.2f, write %.2f)\n", level, stage, m.polygons.size(),
-                    m.textures.size(), r.stats.pages, r.stats.leaves, r.stats.visShare * 100, s, t[0], t[1], t[2], t[3], t[4]);
+                    m.textures.size(), r.stats.pages, r.stats.leaves, r.stats.clusters, r.stats.visShare * 100, s, t[0], t[1], t[2], t[3], t[4]);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/world/WorldFixture.h"
 #include "tests/harness/DemoCampaign.h"
 #include "tools/demo/Demo.h"
+#include "tools/map/BrushCompiler.h"
 #include "tools/map/MapCompiler.h"
 
 using namespace worldtest;
@@ -81,11 +82,14 @@ TEST_F(GameReaders, EveryStageLoadsWithoutErrorOrWarning) {
             EXPECT_EQ(row.find("Error:"), std::string::npos) << row;
             EXPECT_EQ(row.find("Warning:"), std::string::npos) << row;
         }
-        mapc::StageSource src;
-        mapc::CompiledStage st;
+        // The campaign's stages are its brush maps.
+        mapc::BrushOptions opt;
+        opt.stage = stage;
+        opt.threads = 2;
+        mapc::BrushResult compiled;
         std::string error;
-        ASSERT_TRUE(mapc::ParseStageSource(demo::StageSourceText(level, stage), &src, &error)) << error;
-        ASSERT_TRUE(mapc::CompileStage(src, &st, &error)) << error;
+        ASSERT_TRUE(mapc::CompileBrushMap(demo::BrushStageText(level, stage), opt, &compiled, &error)) << error;
+        const mapc::CompiledStage& st = compiled.stage;
         EXPECT_EQ(map->polygonCount, st.map.polygons.size());
         EXPECT_EQ(map->lightmapCount, st.pages.size());
         EXPECT_EQ(map->textureCount, st.map.textures.size());

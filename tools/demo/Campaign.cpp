@@ -36,7 +36,7 @@ bool MakeCampaign(Output* out, std::string* error) {
     Typeface sans, bold;
     if (!OpenFace(&sans, "DejaVuSans.ttf", error) || !OpenFace(&bold, "DejaVuSans-Bold.ttf", error)) return false;
     *out = Output{};
-    if (!MakeArt(sans, bold, out, error) || !MakeModels(out, error) || !MakeTexts(out, error) || !MakeStages(out, error))
+    if (!MakeArt(sans, bold, out, error) || !MakeModels(out, error) || !MakeTexts(out, error) || !MakeStages(out, error, true))
         return false;
     MakeSounds(out);
     MakeMusic(out);

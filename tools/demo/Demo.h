@@ -60,7 +60,8 @@ void MakeSounds(Output* out);
 void MakeMusic(Output* out);
 bool MakeModels(Output* out, std::string* error);
 bool MakeTexts(Output* out, std::string* error);
-bool MakeStages(Output* out, std::string* error);
+// The level texts, with the stage files from the box-room sources, or from the brush maps.
+bool MakeStages(Output* out, std::string* error, bool brushMaps = false);
 // The stage files of every stage compiled from its brush map instead (maps only, no placements).
 bool MakeBrushStages(Output* out, std::string* error);
 

@@ -315,10 +315,11 @@ bool WriteStage(Output* out, const std::string& name, const mapc::CompiledStage&
 
 } // namespace
 
-bool MakeStages(Output* out, std::string* error) {
+bool MakeStages(Output* out, std::string* error, bool brushMaps) {
     std::map<int, Built> all = BuildAll();
     for (auto& [level, built] : all) {
         for (auto& [stage, text] : built.sources) {
+            if (brushMaps) break;
             mapc::StageSource src;
             mapc::CompiledStage st;
             std::string why;
@@ -333,7 +334,7 @@ bool MakeStages(Output* out, std::string* error) {
         if (!fmt::WriteLevelText(built.placements, &text, error)) return false;
         out->data.push_back({"level" + std::to_string(level) + ".txt", fmt::Bytes(text.begin(), text.end())});
     }
-    return true;
+    return !brushMaps || MakeBrushStages(out, error);
 }
 
 bool MakeBrushStages(Output* out, std::string* error) {

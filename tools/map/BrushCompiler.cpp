@@ -1,6 +1,7 @@
 #include "tools/map/BrushCompiler.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <numeric>
@@ -60,9 +61,13 @@ bool CompileBrushMap(const std::string& text, const BrushOptions& opt, BrushResu
     auto t1 = std::chrono::steady_clock::now();
     MakePortals(scene, &tree);
     if (!FloodAndFill(scene, &tree, &out->leak, error)) return false;
+    LeafBounds(&tree);
+    // Visibility and light run on the structural leaves; the detail is cut in after them.
+    st.clusters = NumberClusters(&tree);
+    const Tree structural = tree;
+    InsertDetail(scene, &tree);
     FilterFaces(scene, tree, &faces);
     MergeFaces(scene, &faces);
-    LeafBounds(&tree);
     WriteGameTree(scene, tree, &out->stage.bsp, &st.depth);
     st.leaves = out->stage.bsp.leaves.size();
     st.nodes = out->stage.bsp.nodes.size();
@@ -91,9 +96,10 @@ bool CompileBrushMap(const std::string& text, const BrushOptions& opt, BrushResu
 
     auto t2 = std::chrono::steady_clock::now();
     VisStats vs;
-    BuildPvs(tree, st.leaves, opt.fullVis, opt.threads, &out->stage.pvs, &vs);
+    std::vector<uint8_t> clusterPvs;
+    BuildPvs(structural, st.clusters, opt.fullVis, opt.threads, &clusterPvs, &vs);
     st.portals = vs.portals;
-    st.visShare = vs.share;
+    st.visShare = ExpandPvs(tree, st.leaves, st.clusters, clusterPvs, &out->stage.pvs);
     st.seconds[2] = Since(t2);
     char line[160];
     std::snprintf(line, sizeof line, "visibility (%s): %zu portals, %.1f%% visible on average", opt.fullVis ? "full" : "fast",
@@ -119,16 +125,26 @@ bool CompileBrushMap(const std::string& text, const BrushOptions& opt, BrushResu
         luxel *= 2;
     }
     st.luxel = luxel;
-    Lighting light{scene, tree, {}};
+    Lighting light{scene, structural, {}};
     for (size_t i = 0; i < scene.brushes.size(); ++i)
         if (scene.brushes[i].detail) light.detail.push_back(int(i));
     out->stage.pages.assign(size_t(pages), fmt::Lightmap{});
     BakeLightmaps(light, cut, patches, luxel, opt.threads, &out->stage.pages);
     if (opt.bounce) BounceLight(light, cut, patches, opt.threads, &out->stage.pages);
-    // Leaf colours from the light at an object's height in the middle of the leaf; the game shows
-    // 2 v + 80.
-    for (fmt::BspLeaf& l : out->stage.bsp.leaves) {
-        Vec3 p{(l.min[0] + l.max[0]) * 0.5, std::min(double(l.max[1]) - 1.0, l.min[1] + 60.0), (l.min[2] + l.max[2]) * 0.5};
+    // Leaf colours from the light at an object's height in the middle of the leaf's cluster, so a
+    // figure's tint does not jump where detail cuts the room; the game shows 2 v + 80.
+    std::vector<std::array<Vec3, 2>> clusterBox(st.clusters);
+    for (const TreeNode& n : structural.nodes)
+        if (n.plane < 0 && !n.solid && n.cluster >= 0 && size_t(n.cluster) < st.clusters) clusterBox[size_t(n.cluster)] = {n.mins, n.maxs};
+    const std::vector<int> leafCluster = LeafClusterTable(tree, st.leaves);
+    for (size_t i = 0; i < st.leaves; ++i) {
+        fmt::BspLeaf& l = out->stage.bsp.leaves[i];
+        Vec3 lo{l.min[0], l.min[1], l.min[2]}, hi{l.max[0], l.max[1], l.max[2]};
+        if (leafCluster[i] >= 0) {
+            lo = clusterBox[size_t(leafCluster[i])][0];
+            hi = clusterBox[size_t(leafCluster[i])][1];
+        }
+        Vec3 p{(lo.x + hi.x) * 0.5, std::min(hi.y - 1.0, lo.y + 60.0), (lo.z + hi.z) * 0.5};
         double rgb[3];
         light.At(p, nullptr, rgb);
         for (int c = 0; c < 3; ++c) l.colour[c] = uint8_t(std::clamp((std::min(rgb[c], 255.0) * 1.6 - 80.0) * 0.5, 0.0, 87.0));

@@ -82,6 +82,7 @@ struct TreeNode {
     int child[2] = {-1, -1};             // front, back
     bool solid = false;
     int leaf = -1;                       // index of an empty leaf in the stage files
+    int cluster = -1;                    // the structural leaf it lies in, for visibility
     std::vector<int> portals;
     int flood = -1;                      // leak flood: the portal it was reached through, -2 a seed
     Vec3 mins, maxs;

@@ -1,5 +1,6 @@
 // The solid-leaf tree: structural brushes split by their own side planes until every leaf is
-// wholly inside a brush (solid) or outside all of them (empty).
+// wholly inside a brush (solid) or outside all of them (empty). Detail brushes are cut in later,
+// inside the leaves they touch.
 #include <algorithm>
 #include <cmath>
 
@@ -221,6 +222,76 @@ void BuildTree(Scene& scene, Tree* tree) {
     tree->root = bld.Build(std::move(pieces), mins, maxs);
     tree->outside = int(tree->nodes.size());
     tree->nodes.emplace_back();
+}
+
+namespace {
+
+void Clusters(Tree& t, int node, size_t* count) {
+    TreeNode& n = t.nodes[size_t(node)];
+    if (n.plane < 0) {
+        if (!n.solid) n.leaf = n.cluster = int((*count)++);
+        return;
+    }
+    Clusters(t, n.child[0], count);
+    Clusters(t, n.child[1], count);
+}
+
+// Pushes the detail pieces down to the empty leaves they reach and builds each such leaf into a
+// subtree of its own.
+void Insert(Builder& bld, int node, std::vector<Piece> pieces) {
+    if (pieces.empty()) return;
+    Tree& t = bld.tree;
+    if (t.IsLeaf(node)) {
+        if (t.nodes[size_t(node)].solid) return;
+        const int cluster = t.nodes[size_t(node)].cluster;
+        const Vec3 mins = t.nodes[size_t(node)].mins, maxs = t.nodes[size_t(node)].maxs;
+        size_t first = t.nodes.size();
+        int sub = bld.Build(std::move(pieces), mins, maxs);
+        for (size_t i = first; i < t.nodes.size(); ++i) t.nodes[i].cluster = cluster;
+        t.nodes[size_t(node)] = t.nodes[size_t(sub)];    // the leaf's slot takes the subtree's root
+        return;
+    }
+    const int plane = t.nodes[size_t(node)].plane;
+    std::vector<Piece> sides[2];
+    for (const Piece& p : pieces) {
+        Piece f, b;
+        bool hf = false, hb = false;
+        int s = PieceSide(p, bld.planes[plane]);
+        if (s > 0) { f = p; hf = true; }
+        else if (s < 0) { b = p; hb = true; }
+        else SplitPiece(p, plane, bld.planes, &f, &b, &hf, &hb);
+        if (hf) sides[0].push_back(std::move(f));
+        if (hb) sides[1].push_back(std::move(b));
+    }
+    for (auto& list : sides)
+        for (Piece& p : list)
+            for (BrushSide& s : p.sides)
+                if ((s.plane & ~1) == (plane & ~1)) s.tested = true;
+    const int front = t.nodes[size_t(node)].child[0], back = t.nodes[size_t(node)].child[1];
+    Insert(bld, front, std::move(sides[0]));
+    Insert(bld, back, std::move(sides[1]));
+}
+
+} // namespace
+
+size_t NumberClusters(Tree* tree) {
+    size_t count = 0;
+    Clusters(*tree, tree->root, &count);
+    return count;
+}
+
+void InsertDetail(Scene& scene, Tree* tree) {
+    std::vector<Piece> pieces;
+    for (const Brush& b : scene.brushes) {
+        if (!b.detail) continue;
+        Piece p;
+        p.sides = b.sides;
+        p.mins = b.mins;
+        p.maxs = b.maxs;
+        pieces.push_back(std::move(p));
+    }
+    Builder bld{scene.planes, *tree};
+    Insert(bld, tree->root, std::move(pieces));
 }
 
 namespace {

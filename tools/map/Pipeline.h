@@ -28,6 +28,11 @@ std::vector<Face> CsgFaces(const Scene& scene);
 
 // The solid-leaf tree of the structural brushes.
 void BuildTree(Scene& scene, Tree* tree);
+// Numbers the empty structural leaves as clusters; returns how many.
+size_t NumberClusters(Tree* tree);
+// Detail brushes cut into the leaves they touch; the parts inside them become solid and every
+// new leaf keeps the cluster of the leaf it came from.
+void InsertDetail(Scene& scene, Tree* tree);
 // Cuts the faces along the tree; the parts in solid leaves are dropped.
 void FilterFaces(const Scene& scene, const Tree& tree, std::vector<Face>* faces);
 // Faces of one plane, texture, projection and leaf merged where their union is convex.
@@ -46,6 +51,11 @@ bool WritePointFile(const std::string& path, const std::vector<Vec3>& points);
 struct VisStats { size_t portals = 0; double share = 0; };
 // The leaf matrix, symmetric with ones on its diagonal.
 void BuildPvs(const Tree& tree, size_t leaves, bool full, int threads, std::vector<uint8_t>* pvs, VisStats* stats);
+// The cluster of every game leaf, -1 where none is known.
+std::vector<int> LeafClusterTable(const Tree& tree, size_t leaves);
+// The leaf matrix from the cluster matrix: each leaf's row is its cluster's. Returns the share.
+double ExpandPvs(const Tree& tree, size_t leaves, size_t clusters, const std::vector<uint8_t>& clusterPvs,
+                 std::vector<uint8_t>* pvs);
 
 // Light arriving at p through the tree and past detail brushes.
 struct Lighting {

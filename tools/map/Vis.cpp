@@ -218,4 +218,42 @@ void BuildPvs(const Tree& tree, size_t leaves, bool full, int threads, std::vect
     stats->share = leaves ? double(ones) / double(leaves * leaves) : 0;
 }
 
+namespace {
+
+void LeafClusters(const Tree& t, int node, std::vector<int>* out) {
+    const TreeNode& n = t.nodes[size_t(node)];
+    if (n.plane < 0) {
+        if (!n.solid && n.leaf >= 0) (*out)[size_t(n.leaf)] = n.cluster;
+        return;
+    }
+    LeafClusters(t, n.child[0], out);
+    LeafClusters(t, n.child[1], out);
+}
+
+} // namespace
+
+std::vector<int> LeafClusterTable(const Tree& tree, size_t leaves) {
+    std::vector<int> cluster(leaves, -1);
+    if (leaves) LeafClusters(tree, tree.root, &cluster);
+    return cluster;
+}
+
+double ExpandPvs(const Tree& tree, size_t leaves, size_t clusters, const std::vector<uint8_t>& clusterPvs,
+                 std::vector<uint8_t>* pvs) {
+    const std::vector<int> cluster = LeafClusterTable(tree, leaves);
+    pvs->assign(leaves * leaves, 0);
+    size_t ones = 0;
+    for (size_t i = 0; i < leaves; ++i) {
+        const int ci = cluster[i];
+        for (size_t j = 0; j < leaves; ++j) {
+            const int cj = cluster[j];
+            uint8_t v = i == j || (ci >= 0 && cj >= 0 && size_t(ci) < clusters && size_t(cj) < clusters &&
+                                   clusterPvs[size_t(ci) * clusters + size_t(cj)]);
+            (*pvs)[i * leaves + j] = v;
+            ones += v;
+        }
+    }
+    return leaves ? double(ones) / double(leaves * leaves) : 0;
+}
+
 } // namespace mapc

@@ -118,9 +118,9 @@ int main(int argc, char** argv) {
     }
     const mapc::BrushStats& s = out.stats;
     double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("brushes %zu, faces %zu, polygons %zu, vertices %zu, leaves %zu, portals %zu, lightmap pages %zu, "
+    std::printf("brushes %zu, faces %zu, polygons %zu, vertices %zu, leaves %zu, clusters %zu, portals %zu, lightmap pages %zu, "
                 "visible %.1f%%, seconds: geometry %.2f, portals %.2f, visibility %.2f, light %.2f, write %.2f, total %.2f\n",
-                s.brushes, s.faces, s.polygons, s.vertices, s.leaves, s.portals, s.pages, s.visShare * 100, s.seconds[0],
+                s.brushes, s.faces, s.polygons, s.vertices, s.leaves, s.clusters, s.portals, s.pages, s.visShare * 100, s.seconds[0],
                 s.seconds[1], s.seconds[2], s.seconds[3], s.seconds[4], total);
     return 0;
 }
