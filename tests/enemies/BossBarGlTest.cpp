@@ -13,17 +13,12 @@
 #include "platform/image/Image.h"
 #include "tests/harness/DemoCampaign.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/Picture.h"
 #include "tools/demo/Demo.h"
 
 namespace {
 
-struct Picture {
-    uint32_t  w = 0, h = 0;
-    uint32_t* px = nullptr;
-    Picture() = default;
-    Picture(const Picture&) = delete;
-    ~Picture() { image::FreeArgb(px); }
-    uint32_t At(uint32_t x, uint32_t y) const { return px[y * w + x] & 0x00FFFFFFu; }
+struct Picture : harness::Picture {
     // Columns of rows [y0, y1) holding a pixel that passes the test: first and last.
     template <class Test>
     std::pair<int, int> Span(uint32_t y0, uint32_t y1, Test test) const

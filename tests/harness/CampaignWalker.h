@@ -1,7 +1,7 @@
 // A scripted player for the demo campaign, driving the real loop one pass at a time: it buys what
 // its points allow in the shop, walks each stage along its rooms and corridors, turns on every
-// enemy it sees and shoots until it falls, and leaves by the exit. The same play as the campaign
-// test's, for tools that record it (the demos of the regression set).
+// enemy it sees and shoots until it falls, and leaves by the exit. The campaign test plays with it,
+// and so does the recorder of the regression demos.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -60,7 +60,7 @@ public:
                 in >> goal.x >> y >> goal.z;
             }
         }
-        if (level == 3)
+        if (level == 3)   // up the stairs along +z, east along the ledge, south into the last room
             for (Point p : {Point{1796, 700}, Point{1796, 1536}, Point{2496, 1536}, Point{2496, 900}, Point{2600, 400}})
                 way.push_back(p);
         way.push_back(goal);
@@ -76,6 +76,7 @@ public:
         if (mx || my) h_->input.AddMouseMotion(mx, my);
         h_->clock.Advance(17);
         g_->RunPass();
+        if (afterPass) afterPass();
     }
 
     // The shop before level L: the best affordable weapon first, then health; then its play item.
@@ -114,6 +115,7 @@ public:
         bool back = false;
         for (int pass = 0; pass < 60000; ++pass, ++frame) {
             if (g.mode % 20 == 6) return true;
+            if (beforeStep) beforeStep();
             if (g.mode % 20 != 0 || g.mode / 20 == 2) {
                 Pass({});
                 continue;
@@ -178,6 +180,10 @@ public:
         }
         return false;
     }
+
+    // Watchers for tests: after every pass, and before each step of a level's play.
+    std::function<void()> afterPass;
+    std::function<void()> beforeStep;
 
     // The summary confirmed: back on the level selection.
     void LeaveSummary()

@@ -50,12 +50,12 @@ inline Settings GlPictureSettings(int32_t w, int32_t h)
     return s;
 }
 
-// The demo campaign in the harness's folder, s as its setup.dat, and gGame started on a shown
-// window of the settings' size (for binaries that also link torv_game).
-inline void StartDemoGame(harness::Harness& h, const Settings& s)
+// The demo campaign (or the one given) in the harness's folder, s as its setup.dat, and gGame
+// started on a shown window of the settings' size (for binaries that also link torv_game).
+inline void StartDemoGame(harness::Harness& h, const Settings& s, const demo::Output& campaign = Campaign())
 {
     std::string error;
-    ASSERT_TRUE(demo::WriteCampaign(Campaign(), h.directory, false, false, &error)) << error;
+    ASSERT_TRUE(demo::WriteCampaign(campaign, h.directory, false, false, &error)) << error;
     h.WriteFile("setup.dat", std::string(reinterpret_cast<const char*>(&s), sizeof s) + std::string(4, '\0'));
     gGame = new Game(h.platform);
     h.window->RegisterClass(WindowClassName, WndProc);
@@ -64,15 +64,28 @@ inline void StartDemoGame(harness::Harness& h, const Settings& s)
     ASSERT_TRUE(gGame->Init(h.window.get()));
 }
 
-// A fixture for pictures of the demo campaign on OpenGL: StartGl makes the harness and starts
-// gGame with the settings; TearDown ends both.
+// Level L of a started game entered from the shop, past its fade-in, on its first stage.
+inline void EnterLevel(Game& g, int level)
+{
+    g.level = level;
+    g.stage = 1;
+    g.mode = 47;                                     // leaving the shop for the level
+    g.nextMode = 0;
+    ASSERT_TRUE(g.InitLevel());
+    g.mode = 0;
+    g.nextMode = 0;
+    g.modeTimer = 2000;                              // past the fade-in
+}
+
+// A fixture for pictures of the demo campaign (or the one given) on OpenGL: StartGl makes the
+// harness and starts gGame with the settings; TearDown ends both.
 class DemoGl : public ::testing::Test {
 protected:
-    void StartGl(const Settings& s)
+    void StartGl(const Settings& s, const demo::Output& campaign = Campaign())
     {
         h = std::make_unique<harness::Harness>(GlWindowOptions());
         ASSERT_TRUE(h->Ready()) << "no OpenGL display";
-        ASSERT_NO_FATAL_FAILURE(StartDemoGame(*h, s));
+        ASSERT_NO_FATAL_FAILURE(StartDemoGame(*h, s, campaign));
     }
     void TearDown() override
     {

@@ -13,17 +13,12 @@
 #include "platform/image/Image.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/DemoCampaign.h"
+#include "tests/harness/Picture.h"
 #include "tools/demo/Demo.h"
 
 namespace {
 
-struct Picture {
-    uint32_t  w = 0, h = 0;
-    uint32_t* px = nullptr;
-    Picture() = default;
-    Picture(const Picture&) = delete;
-    ~Picture() { image::FreeArgb(px); }
-    uint32_t At(uint32_t x, uint32_t y) const { return px[y * w + x] & 0x00FFFFFFu; }
+struct Picture : harness::Picture {
     // Pixels in [x0, x1) x [y0, y1) whose every channel is above level.
     int Light(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t level = 200) const
     {
@@ -79,14 +74,7 @@ protected:
         s.safemode = 0;
         ASSERT_NO_FATAL_FAILURE(StartGl(s));
         Game& g = *gGame;
-        g.level = 1;
-        g.stage = 1;
-        g.mode = 47;                                 // leaving the shop for the level
-        g.nextMode = 0;
-        ASSERT_TRUE(g.InitLevel());
-        g.mode = 0;
-        g.nextMode = 0;
-        g.modeTimer = 2000;                          // past the fade-in
+        ASSERT_NO_FATAL_FAILURE(EnterLevel(g, 1));
         g.hudMessageTimer = 2400;                    // no message
         g.bonusTime = 150;
         g.levelClock = 61000;                        // "bonus: 01:29"

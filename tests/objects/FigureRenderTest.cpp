@@ -14,18 +14,12 @@
 #include "game/shell/Game.h"
 #include "platform/image/Image.h"
 #include "tests/harness/DemoCampaign.h"
+#include "tests/harness/Picture.h"
 #include "tools/formats/Media.h"
 
 namespace {
 
-struct Picture {
-    uint32_t  w = 0, h = 0;
-    uint32_t* px = nullptr;
-    Picture() = default;
-    Picture(const Picture&) = delete;
-    ~Picture() { image::FreeArgb(px); }
-    uint32_t At(uint32_t x, uint32_t y) const { return px[y * w + x] & 0x00FFFFFFu; }
-};
+using harness::Picture;
 
 struct ScreenBox {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, pixels = 0;
@@ -58,14 +52,7 @@ protected:
         s.bodies = 0;
         ASSERT_NO_FATAL_FAILURE(StartGl(s));
         Game& g = *gGame;
-        g.level = 1;
-        g.stage = 1;
-        g.mode = 47;
-        g.nextMode = 0;
-        ASSERT_TRUE(g.InitLevel());
-        g.mode = 0;
-        g.nextMode = 0;
-        g.modeTimer = 2000;
+        ASSERT_NO_FATAL_FAILURE(EnterLevel(g, 1));
         g.frameClock.frameTime = 0;
         std::filesystem::create_directory("Screenshots");
         // The first room holds only a gem: it becomes the figure, the rest of the level's objects

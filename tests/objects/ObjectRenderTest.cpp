@@ -15,19 +15,14 @@
 #include "platform/image/Image.h"
 #include "tests/harness/DemoCampaign.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/Picture.h"
 #include "tools/demo/Demo.h"
 #include "tools/formats/Media.h"
 #include "tools/formats/Pak.h"
 
 namespace {
 
-struct Picture {
-    uint32_t  w = 0, h = 0;
-    uint32_t* px = nullptr;
-    Picture() = default;
-    Picture(const Picture&) = delete;
-    ~Picture() { image::FreeArgb(px); }
-    uint32_t At(uint32_t x, uint32_t y) const { return px[y * w + x] & 0x00FFFFFFu; }
+struct Picture : harness::Picture {
     int Differing(const Picture& o, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const
     {
         int n = 0;
@@ -53,14 +48,7 @@ protected:
         s.skybox = 1;
         ASSERT_NO_FATAL_FAILURE(StartGl(s));
         Game& g = *gGame;
-        g.level = 1;
-        g.stage = 1;
-        g.mode = 47;
-        g.nextMode = 0;
-        ASSERT_TRUE(g.InitLevel());
-        g.mode = 0;
-        g.nextMode = 0;
-        g.modeTimer = 2000;
+        ASSERT_NO_FATAL_FAILURE(EnterLevel(g, 1));
         g.frameClock.frameTime = 0;                  // the objects hold still between the pictures
         std::filesystem::create_directory("Screenshots");
     }
@@ -167,14 +155,7 @@ protected:
         }
         if (oneStage) gCard.multitexture = false;
         Game& g = *gGame;
-        g.level = 1;
-        g.stage = 1;
-        g.mode = 47;
-        g.nextMode = 0;
-        ASSERT_TRUE(g.InitLevel());
-        g.mode = 0;
-        g.nextMode = 0;
-        g.modeTimer = 2000;
+        ASSERT_NO_FATAL_FAILURE(EnterLevel(g, 1));
         g.frameClock.frameTime = 0;
         g.position[0] = 1000;                        // above the first room, looking down on it
         g.position[1] = 1500;

@@ -10,7 +10,6 @@
 
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
-#include "game/shell/WinMain.h"
 #include "platform/image/Image.h"
 #include "tests/harness/DemoCampaign.h"
 #include "tests/harness/Harness.h"
@@ -33,7 +32,7 @@ struct Shot {
     }
 };
 
-class FigureGl : public ::testing::Test {
+class FigureGl : public DemoGl {
 protected:
     void SetUp() override
     {
@@ -51,36 +50,13 @@ protected:
             it = it->name.rfind(n, 0) == 0 && it->name.size() == n.size() + 4 ? campaign.objects.erase(it) : it + 1;
         fmt::PakPut(&campaign.objects, n + ".bmp", ReadBytes(dir / "figure.bmp"));
 
-        h = std::make_unique<harness::Harness>(GlWindowOptions());
-        ASSERT_TRUE(h->Ready()) << "no OpenGL display";
         Settings s = GlPictureSettings(640, 480);
         s.hud = 0;
-        std::string error;
-        ASSERT_TRUE(demo::WriteCampaign(campaign, h->directory, false, false, &error)) << error;
-        h->WriteFile("setup.dat", std::string(reinterpret_cast<const char*>(&s), sizeof s) + std::string(4, '\0'));
-        gGame = new Game(h->platform);
-        h->window->RegisterClass(WindowClassName, WndProc);
-        ASSERT_TRUE(h->window->Create(WindowClassName, WindowTitle, window::Style::OverlappedWindow, 0, 0, s.width, s.height));
-        h->window->Show();
-        ASSERT_TRUE(gGame->Init(h->window.get()));
+        ASSERT_NO_FATAL_FAILURE(StartGl(s, campaign));
         Game& g = *gGame;
-        g.level = 1;
-        g.stage = 1;
-        g.mode = 47;
-        g.nextMode = 0;
-        ASSERT_TRUE(g.InitLevel());
-        g.mode = 0;
-        g.nextMode = 0;
-        g.modeTimer = 2000;
+        ASSERT_NO_FATAL_FAILURE(EnterLevel(g, 1));
         g.frameClock.frameTime = 0;                  // the objects hold still between the pictures
         fs::create_directory("Screenshots");
-    }
-    void TearDown() override
-    {
-        delete gGame;
-        gGame = nullptr;
-        gSettings = SettingsDefaults();
-        h.reset();
     }
     void Take(Shot* shot, const char* keep)
     {
@@ -96,7 +72,6 @@ protected:
         const fs::path file = fs::path(TORV_BINARY_DIR) / "tests/tools/model" / keep;
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     }
-    std::unique_ptr<harness::Harness> h;
 };
 
 TEST_F(FigureGl, TheFigureShowsInsideItsBoxAndTheStageIsUntouchedElsewhere)

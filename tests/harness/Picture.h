@@ -1,0 +1,18 @@
+// A screenshot decoded to ARGB pixels, freed with it; At gives a pixel's colour without alpha.
+#pragma once
+#include <cstdint>
+
+#include "platform/image/Image.h"
+
+namespace harness {
+
+struct Picture {
+    uint32_t  w = 0, h = 0;
+    uint32_t* px = nullptr;
+    Picture() = default;
+    Picture(const Picture&) = delete;
+    ~Picture() { image::FreeArgb(px); }
+    uint32_t At(uint32_t x, uint32_t y) const { return px[y * w + x] & 0x00FFFFFFu; }
+};
+
+} // namespace harness
