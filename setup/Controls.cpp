@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/config/ConfigText.h"
 #include "platform/system/AtomicFile.h"
 
 namespace setup {
@@ -17,20 +18,6 @@ const char* const kActionCaptions[BoundActions] = {
 };
 
 namespace {
-
-std::vector<std::string> Words(const std::string& text)
-{
-    std::vector<std::string> words;
-    const size_t end = std::min(text.find('#'), text.size());
-    size_t i = 0;
-    while (i < end) {
-        while (i < end && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        const size_t start = i;
-        while (i < end && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        if (i > start) words.emplace_back(text, start, i - start);
-    }
-    return words;
-}
 
 bool IsKey(InputCode code) { return code != 0 && code < PadInput; }
 
@@ -74,18 +61,10 @@ std::string Sensitivity(int tenths)
 void ControlsPage::Load(const std::string& text)
 {
     *this = ControlsPage();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines_.push_back(line);
-        start = end + 1;
-    }
+    lines_ = ConfigLines(text);
     KeyTable table;
     for (const std::string& line : lines_) {
-        const std::vector<std::string> w = Words(line);
+        const std::vector<std::string> w = ConfigWords(line);
         if (w.size() == 2 && w[0] == "resolution") loadedResolution_ = w[1];
         if (w.size() == 2 && w[0] == "widescreen" && (w[1] == "0" || w[1] == "1")) widescreen = w[1] == "1";
         if (w.size() == 2 && w[0] == "invertmouse" && (w[1] == "0" || w[1] == "1")) invertmouse = w[1] == "1";
@@ -129,7 +108,7 @@ bool ControlsPage::LoadFile(const char* path)
 bool ControlsPage::Check(std::string* error) const
 {
     for (int a = 0; a < BoundActions; ++a) {
-        const std::vector<std::string> names = Words(keys[a]);
+        const std::vector<std::string> names = ConfigWords(keys[a]);
         if (names.size() > 4) {
             *error = std::string(kActionCaptions[a]) + ": nejvýše čtyři klávesy.";
             return false;
@@ -150,7 +129,7 @@ std::string ControlsPage::Text() const
     std::vector<std::string> out = lines_;
     auto set = [&](const std::string& name, const std::string& value, bool wanted) {
         for (size_t i = out.size(); i-- > 0;) {
-            const std::vector<std::string> w = Words(out[i]);
+            const std::vector<std::string> w = ConfigWords(out[i]);
             if (w.empty() || w[0] != name) continue;
             const size_t comment = out[i].find('#');
             out[i] = name + " " + value + (comment == std::string::npos ? "" : " " + out[i].substr(comment));
@@ -161,7 +140,7 @@ std::string ControlsPage::Text() const
     if (native && loadedResolution_ != "native") set("resolution", "native", true);
     else if (!native && loadedResolution_ == "native")   // back to setup.dat's size: the line goes
         std::erase_if(out, [](const std::string& l) {
-            const std::vector<std::string> w = Words(l);
+            const std::vector<std::string> w = ConfigWords(l);
             return !w.empty() && w[0] == "resolution";
         });
     if (widescreen != loadedWidescreen_) set("widescreen", widescreen ? "1" : "0", widescreen);
@@ -169,25 +148,25 @@ std::string ControlsPage::Text() const
     if (invertmouse != loadedInvert_) set("invertmouse", invertmouse ? "1" : "0", invertmouse);
 
     bool changed = false;
-    for (int a = 0; a < BoundActions; ++a) changed |= Words(keys[a]) != Words(loadedKeys_[a]);
+    for (int a = 0; a < BoundActions; ++a) changed |= ConfigWords(keys[a]) != ConfigWords(loadedKeys_[a]);
     if (changed) {
         // The key lines are the page's: written again whole, from the lists shown.
         std::erase_if(out, [](const std::string& l) {
-            const std::vector<std::string> w = Words(l);
+            const std::vector<std::string> w = ConfigWords(l);
             InputCode code = 0;
             return w.size() >= 2 && (w[0] == "bind" || w[0] == "unbind") && FindInput(w[1].c_str(), &code) &&
                    IsKey(code);
         });
         KeyTable defaults;
         for (int a = 0; a < BoundActions; ++a) {
-            const std::vector<std::string> names = Words(keys[a]);
-            if (names == Words(defaults.Names(a))) continue;
+            const std::vector<std::string> names = ConfigWords(keys[a]);
+            if (names == ConfigWords(defaults.Names(a))) continue;
             if (names.empty())
                 for (InputCode c : defaults.keys[a]) out.push_back(std::string("unbind ") + InputName(c));
         }
         for (int a = 0; a < BoundActions; ++a) {
-            const std::vector<std::string> names = Words(keys[a]);
-            if (names == Words(defaults.Names(a))) continue;
+            const std::vector<std::string> names = ConfigWords(keys[a]);
+            if (names == ConfigWords(defaults.Names(a))) continue;
             for (const std::string& n : names) {
                 InputCode code = 0;
                 FindInput(n.c_str(), &code);

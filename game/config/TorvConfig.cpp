@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/config/ConfigText.h"
 #include "game/core/Log.h"
 #include "platform/system/System.h"
 
@@ -15,21 +16,6 @@ namespace {
 
 constexpr size_t MaxFileBytes = 64 * 1024;           // a settings file, not a data set
 constexpr int32_t MinWidth = 320;
-
-// The words of a line before its comment.
-std::vector<std::string> Words(const std::string& line)
-{
-    std::vector<std::string> words;
-    const size_t end = std::min(line.find('#'), line.size());
-    size_t i = 0;
-    while (i < end) {
-        while (i < end && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        size_t start = i;
-        while (i < end && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        if (i > start) words.emplace_back(line, start, i - start);
-    }
-    return words;
-}
 
 bool ParseFlag(const std::string& v, bool* out)
 {
@@ -65,22 +51,13 @@ bool ParseSize(const std::string& v, long* w, long* h)
 
 bool TorvConfig::Parse(const std::string& text)
 {
-    lines.clear();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
+    lines = ConfigLines(text);
 
     bool clean = true;
     int number = 0;
     for (const std::string& line : lines) {
         ++number;
-        const std::vector<std::string> w = Words(line);
+        const std::vector<std::string> w = ConfigWords(line);
         if (w.empty()) continue;
         const std::string& name = w[0];
         auto bad = [&](const std::string& value) {
@@ -179,7 +156,7 @@ void TorvConfig::Set(const char* name, const std::string& value)
     const std::string line = std::string(name) + " " + value;
     // The last line of a name is the one that counts when the file is read.
     for (size_t i = lines.size(); i-- > 0;) {
-        const std::vector<std::string> w = Words(lines[i]);
+        const std::vector<std::string> w = ConfigWords(lines[i]);
         if (w.empty() || w[0] != name) continue;
         const size_t comment = lines[i].find('#');
         lines[i] = comment == std::string::npos ? line : line + " " + lines[i].substr(comment);

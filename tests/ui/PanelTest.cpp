@@ -151,9 +151,9 @@ TEST(PanelEngine, BadPicturesAndGlyphFilesAreLoggedAndBounded)
     fmt::WriteGlyphs(FontTable(), &fnt);
     f.extraData["short.fnt"] = fmt::Bytes(fnt.begin(), fnt.begin() + 3075);
     fmt::GlyphTable wild = FontTable();
-    wild.left['A'] = -50;
-    wild.right['A'] = 9000;
-    wild.top['B'] = 300;
+    wild.left[size_t('A')] = -50;
+    wild.right[size_t('A')] = 9000;
+    wild.top[size_t('B')] = 300;
     fmt::Bytes wildBytes;
     fmt::WriteGlyphs(wild, &wildBytes);
     f.extraData["wild.fnt"] = wildBytes;
