@@ -155,7 +155,7 @@ TEST(DemoTexts, EffectsMatchTheNumbersTheGameUses) {
     std::vector<std::string> w = fmt::Tokens(Text(o, "zbrane.txt"));
     for (size_t i = 0; i + 1 < w.size(); ++i)
         if (w[i] == "efekthrac" || w[i] == "efektstopa") { EXPECT_LT(size_t(std::atoi(w[i + 1].c_str())), effects.size()); }
-    for (int m : {1, 2, 3, 4, 5, 6, 7, 8, 15}) {
+    for (int m : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15}) {
         std::vector<std::string> s = fmt::Tokens(Text(o, "object" + std::to_string(m) + ".txt"));
         ASSERT_GE(s.size(), 18u);
         EXPECT_EQ(s[0], "Vyska");

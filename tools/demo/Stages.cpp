@@ -41,7 +41,7 @@ struct LevelDef {
     std::vector<std::pair<int, int>> stages;          // first and last room of each stage
     std::vector<int> doors;                            // corridors (after room i) that hold a door
     Palette light;
-    int time;
+    int time;                                          // bonus time, s: about three times a flawless run's
     std::string extra;                                 // more source lines for the first stage
 };
 
@@ -376,20 +376,20 @@ std::vector<LevelDef> Levels() {
         r->lurkers = lurkers; r->guard = guard; r->link = link; r->crates = crates; r->hard = hard;
     };
     {
-        LevelDef L{1, {}, {{0, 1}, {1, 3}}, {0}, {{255, 230, 190}, 0}, 150, ""};
+        LevelDef L{1, {}, {{0, 1}, {1, 3}}, {0}, {{255, 230, 190}, 0}, 50, ""};
         L.rooms = {with(R(0, 0, 768, 768, 288, "floor_tiles", "ceil_plate", "brick_grey"), 0, 0, false, true, false),
                    with(R(1280, -128, 896, 1024, 320, "floor_wood", "ceil_plate", "brick_red"), 2, 0, true, false, false, true),
                    with(R(2560, 0, 768, 768, 288, "floor_tiles", "ceil_plate", "wall_panel"), 2, 0, false, true, true),
                    with(R(3712, -256, 1024, 1024, 352, "floor_metal", "ceil_plate", "brick_grey"), 3, 0, true, false, false, true)};
-        L.rooms[1].soldiers = 1;
-        cast(&L.rooms[1], 1, false, false, 1, 0);
+        // The first fight stays gentle: two patrols; the lurker waits in the last hall.
+        cast(&L.rooms[1], 0, false, false, 1, 0);
         cast(&L.rooms[2], 0, false, false, 1, 0);
         L.rooms[3].soldiers = 2;
         cast(&L.rooms[3], 1, false, false, 2, 1);
         out.push_back(L);
     }
     {
-        LevelDef L{2, {}, {{0, 3}}, {1}, {{200, 220, 255}, 1}, 180, ""};
+        LevelDef L{2, {}, {{0, 3}}, {1}, {{200, 220, 255}, 1}, 50, ""};
         L.rooms = {with(R(0, 0, 768, 640, 288, "floor_metal", "ceil_plate", "wall_panel"), 0, 0, false, true, false),
                    with(R(1152, -192, 1024, 1024, 384, "grate", "ceil_plate", "wall_rust"), 2, 0, true, false, true),
                    with(R(1280, 1216, 768, 768, 320, "floor_metal", "ceil_plate", "wall_panel"), 1, 1, false, true, false),
@@ -403,7 +403,7 @@ std::vector<LevelDef> Levels() {
     {
         // The lift level: room 1 is tall, room 2 sits on a ledge above its east wall; the lift
         // rides up beside that wall, and a staircase north of room 1 climbs to the same ledge.
-        LevelDef L{3, {}, {{0, 2}}, {}, {{255, 210, 170}, 2}, 200, ""};
+        LevelDef L{3, {}, {{0, 2}}, {}, {{255, 210, 170}, 2}, 50, ""};
         RoomDef r0 = with(R(0, 0, 768, 800, 288, "floor_tiles", "ceil_rock", "wall_stone"), 1, 0, false, true, false);
         RoomDef r1 = with(R(1400, 0, 800, 800, 640, "floor_wood", "ceil_rock", "wall_stone"), 2, 0, true, false, false);
         RoomDef r2 = with(R(2200, 0, 800, 800, 320, "floor_tiles", "ceil_rock", "brick_red"), 2, 1, true, true, false, true);
@@ -417,12 +417,12 @@ std::vector<LevelDef> Levels() {
         extra += "light 1796 330 1120 255 200 150 700 0\nlight 2150 500 1536 255 200 150 700 3\n";
         L.extra = extra;
         cast(&L.rooms[0], 0, false, false, 1, 0);
-        cast(&L.rooms[1], 1, false, false, 1, 0);
+        cast(&L.rooms[1], 1, true, false, 1, 0);
         cast(&L.rooms[2], 1, false, false, 1, 1);
         out.push_back(L);
     }
     {
-        LevelDef L{4, {}, {{0, 4}}, {2}, {{255, 180, 120}, 3}, 220, ""};
+        LevelDef L{4, {}, {{0, 4}}, {2}, {{255, 180, 120}, 3}, 60, ""};
         L.rooms = {with(R(0, 0, 640, 640, 256, "ceil_rock", "ceil_rock", "wall_stone"), 0, 0, false, false, true),
                    with(R(1024, -320, 640, 1280, 288, "ceil_rock", "ceil_rock", "wall_stone"), 2, 0, false, true, false),
                    with(R(960, 1344, 896, 640, 256, "floor_wood", "ceil_rock", "wall_stone"), 2, 0, true, false, true, true),
@@ -437,18 +437,18 @@ std::vector<LevelDef> Levels() {
         out.push_back(L);
     }
     {
-        LevelDef L{5, {}, {{0, 3}}, {0, 2}, {{255, 140, 80}, 0}, 200, ""};
+        LevelDef L{5, {}, {{0, 3}}, {0, 2}, {{255, 140, 80}, 0}, 70, ""};
         L.rooms = {with(R(0, 0, 768, 768, 320, "floor_metal", "ceil_plate", "wall_rust"), 0, 0, false, true, true),
                    with(R(1152, -256, 1280, 1280, 448, "lava_rock", "ceil_plate", "wall_rust"), 2, 1, true, false, true),
                    with(R(2816, 0, 768, 768, 320, "floor_metal", "ceil_plate", "hazard"), 2, 0, false, true, true, true),
                    with(R(3968, -128, 1024, 1024, 384, "lava_rock", "ceil_plate", "wall_rust"), 2, 2, true, false, false)};
         cast(&L.rooms[1], 2, false, true, 2, 0);
-        cast(&L.rooms[2], 1, false, false, 1, 1);
+        cast(&L.rooms[2], 1, true, false, 1, 1);
         cast(&L.rooms[3], 1, true, false, 2, 1);
         out.push_back(L);
     }
     {
-        LevelDef L{6, {}, {{0, 4}}, {0, 1, 3}, {{210, 255, 210}, 1}, 220, ""};
+        LevelDef L{6, {}, {{0, 4}}, {0, 1, 3}, {{210, 255, 210}, 1}, 90, ""};
         L.rooms = {with(R(0, 0, 640, 640, 288, "floor_wood", "ceil_plate", "wall_panel"), 0, 0, false, true, false),
                    with(R(1024, 0, 640, 640, 288, "floor_wood", "ceil_plate", "brick_red"), 2, 0, true, false, false, true),
                    with(R(960, 1024, 896, 1152, 320, "floor_tiles", "ceil_plate", "wall_panel"), 2, 1, false, true, true),
@@ -457,21 +457,22 @@ std::vector<LevelDef> Levels() {
         L.rooms[1].north = true;
         cast(&L.rooms[1], 1, false, false, 1, 0);
         cast(&L.rooms[2], 1, false, true, 2, 0);
+        L.rooms[3].heavies = 1;
         cast(&L.rooms[3], 1, false, false, 1, 1);
         cast(&L.rooms[4], 1, true, false, 2, 1);
         out.push_back(L);
     }
     {
-        LevelDef L{7, {}, {{0, 2}, {2, 3}}, {1}, {{255, 120, 100}, 2}, 300, ""};
+        LevelDef L{7, {}, {{0, 2}, {2, 3}}, {1}, {{255, 120, 100}, 2}, 100, ""};
         L.rooms = {with(R(0, 0, 768, 768, 320, "wall_rust", "ceil_rock", "brick_grey"), 0, 0, false, true, false),
                    with(R(1152, -128, 896, 1024, 352, "hazard", "ceil_rock", "wall_rust"), 3, 0, true, false, true, true),
                    // Wide enough that stage 1's exit opens outside the 300-unit box stage 2 puts
                    // round its start at this room's entrance.
                    with(R(2432, 0, 960, 768, 320, "floor_metal", "ceil_rock", "brick_grey"), 1, 1, true, true, false),
                    with(R(3584, -512, 1536, 1792, 640, "lava_rock", "ceil_rock", "wall_rust"), 2, 0, true, true, true)};
-        cast(&L.rooms[1], 2, false, false, 2, 0);
+        cast(&L.rooms[1], 2, true, false, 2, 0);
         cast(&L.rooms[2], 1, false, false, 1, 1);
-        cast(&L.rooms[3], 1, false, false, 3, 1);
+        cast(&L.rooms[3], 1, false, false, 3, 2);
         out.push_back(L);
     }
     return out;
