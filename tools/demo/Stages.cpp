@@ -259,7 +259,14 @@ Built BuildLevel(const LevelDef& L) {
             put(Soldier, s1, s2, r.alt && k % 2 == 1, sq, k >= r.soldiers ? hardOnly : last ? notEasy : all);
         }
         for (int k = 0; k < r.heavies; ++k) {
-            std::vector<std::array<int, 3>> line = {{(x0 + x1) / 2, y, (z0 + z1) / 2 + 100 * k}, {(x0 + x1) / 2 + 200, y, (z0 + z1) / 2 + 100 * k}};
+            const int cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
+            std::vector<std::array<int, 3>> line = {{cx, y, cz + 100 * k}, {cx + 200, y, cz + 100 * k}};
+            if (r.guard) {
+                // The guard holds the far side, so the heavies pace the near half of the middle.
+                const int ix = way.inward[0], iz = way.inward[1];
+                line = {{cx - ix * 260 + iz * 100 * k, y, cz - iz * 260 + ix * 100 * k},
+                        {cx - ix * 60 + iz * 100 * k, y, cz - iz * 60 + ix * 100 * k}};
+            }
             pathClear(line, 80);
             put(Heavy, s1, s2, false, line, k > 0 ? notEasy : all);
         }
@@ -282,9 +289,10 @@ Built BuildLevel(const LevelDef& L) {
                 put(Lurker, s1, s2, false, keys, k == 0 ? all : notEasy);
                 break;
             }
-        // The guard paces across the way out, or in front of the exit in the last room.
+        // The guard paces across the way out, or just in front of the exit in the last room.
         if (r.guard) {
-            const int gx = way.out[0] + way.outward[0] * -230, gz = way.out[1] + way.outward[1] * -230;
+            const int back = i + 1 < L.rooms.size() ? 230 : 130;
+            const int gx = way.out[0] - way.outward[0] * back, gz = way.out[1] - way.outward[1] * back;
             std::vector<std::array<int, 3>> keys = {{gx + way.outward[1] * 120, y, gz + way.outward[0] * 120},
                                                     {gx - way.outward[1] * 120, y, gz - way.outward[0] * 120}};
             pathClear(keys, 90);
@@ -383,13 +391,13 @@ std::vector<LevelDef> Levels() {
                    with(R(3712, -256, 1024, 1024, 352, "floor_metal", "ceil_plate", "brick_grey"), 3, 0, true, false, false, true)};
         // The first fight stays gentle: two patrols; the lurker waits in the last hall.
         cast(&L.rooms[1], 0, false, false, 1, 0);
-        cast(&L.rooms[2], 0, false, false, 1, 0);
+        cast(&L.rooms[2], 0, false, false, 1, 1);
         L.rooms[3].soldiers = 2;
-        cast(&L.rooms[3], 1, false, false, 2, 1);
+        cast(&L.rooms[3], 1, false, false, 2, 0);
         out.push_back(L);
     }
     {
-        LevelDef L{2, {}, {{0, 3}}, {1}, {{200, 220, 255}, 1}, 50, ""};
+        LevelDef L{2, {}, {{0, 3}}, {1}, {{200, 220, 255}, 1}, 40, ""};
         L.rooms = {with(R(0, 0, 768, 640, 288, "floor_metal", "ceil_plate", "wall_panel"), 0, 0, false, true, false),
                    with(R(1152, -192, 1024, 1024, 384, "grate", "ceil_plate", "wall_rust"), 2, 0, true, false, true),
                    with(R(1280, 1216, 768, 768, 320, "floor_metal", "ceil_plate", "wall_panel"), 1, 1, false, true, false),
@@ -448,7 +456,7 @@ std::vector<LevelDef> Levels() {
         out.push_back(L);
     }
     {
-        LevelDef L{6, {}, {{0, 4}}, {0, 1, 3}, {{210, 255, 210}, 1}, 90, ""};
+        LevelDef L{6, {}, {{0, 4}}, {0, 1, 3}, {{210, 255, 210}, 1}, 80, ""};
         L.rooms = {with(R(0, 0, 640, 640, 288, "floor_wood", "ceil_plate", "wall_panel"), 0, 0, false, true, false),
                    with(R(1024, 0, 640, 640, 288, "floor_wood", "ceil_plate", "brick_red"), 2, 0, true, false, false, true),
                    with(R(960, 1024, 896, 1152, 320, "floor_tiles", "ceil_plate", "wall_panel"), 2, 1, false, true, true),
