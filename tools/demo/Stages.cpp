@@ -1,6 +1,9 @@
 // Stages and level placements of the demo campaign. Each level is a chain of rooms joined by
 // corridors; stages of one level share the room where one ends and the next begins, because the
-// player keeps his position across a stage change.
+// player keeps his position across a stage change. Rooms are peopled by role: patrols round the
+// room, lurkers beside the way in, a heavy guarding the way out, a patrol through the corridor on;
+// crates stand as cover beside the way through, pick-ups in the corners, and nothing in the band
+// along the walls, which is the architecture's.
 #include <algorithm>
 #include <array>
 #include <cmath>
