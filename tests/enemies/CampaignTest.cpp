@@ -110,14 +110,15 @@ TEST_P(Campaign, EveryLevelIsFoughtThrough)
                                                    g.checkpointRestart, g.menu.enemiesDown);
         EXPECT_EQ(b.smash, g.menu.enemiesDown ? 500 : 0);
         const int32_t play = g.score;
+        const uint32_t clock = g.levelClock;
         EXPECT_GT(play, 0) << level;                            // kills scored; each level counts from 0
         for (int k = 0; k < 40 && g.mode % 20 == 6; ++k) Pass({k == 5 ? uint8_t(Key::Space) : uint8_t(0)});
         EXPECT_EQ(g.score, play + int32_t(b.Total())) << level;
         EXPECT_EQ(g.scores.best[g.difficulty * ScoreLevels + level - 1], uint16_t(g.score)) << level;
         EXPECT_GE(2 * dead, enemies) << level;
         std::printf("difficulty %d level %d: score %d (play %d, bonuses %u, smash %d), %d of %d enemies dead, "
-                    "lowest health %d, deaths %d\n", g.difficulty, level, g.score, play, b.Total(), b.smash, dead,
-                    enemies, lowest, deaths);
+                    "lowest health %d, deaths %d, time %.1f s of %u\n", g.difficulty, level, g.score, play, b.Total(),
+                    b.smash, dead, enemies, lowest, deaths, clock / 1000.0, unsigned(g.bonusTime));
     }
     for (const std::string& row : LogRows()) EXPECT_NE(row.rfind("Error:", 0), 0u) << row;
     for (const auto& [text, n] : messages) std::printf("  \"%s\" %d times\n", text.c_str(), n);

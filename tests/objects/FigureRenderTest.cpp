@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
@@ -156,6 +157,48 @@ TEST_F(FiguresGl, EveryEnemyFillsItsBoxFromTheFrontAndTheSideInEveryPhase)
                 std::printf("%-8s %-5s phase %d: screen box %3d x %3d, %5d pixels\n", e.name, view.name, phase, b.Width(),
                             b.Height(), b.pixels);
             }
+    }
+}
+
+// The crates stand 200 units away as blocks of brown wood: as wide as they are high from the front
+// and the side (the stack higher), in the colours of their planks rather than an untextured white.
+TEST_F(FiguresGl, TheCratesShowAsWoodenBlocksFromTheFrontAndTheSide)
+{
+    Game& g = *gGame;
+    struct Crate { int model; const char* name; float aspect; };   // height over width
+    for (Crate c : {Crate{9, "crate", 1.0f}, Crate{11, "crate_stack", 1.8f}}) {
+        if (!ModelDrawable(g.objects.models[c.model])) g.LoadModel(c.model);
+        const ModelDef& md = g.objects.models[c.model];
+        ASSERT_TRUE(ModelDrawable(md)) << c.model;
+        ObjectInstance& o = g.objects.objects[figure];
+        o.model = uint8_t(c.model);
+        o.phase = 0;
+        o.event.movement[o.action] = 100;
+        for (auto [view, dx, dz] : {std::tuple{"front", 1.0f, 0.0f}, std::tuple{"side", 0.0f, 1.0f}}) {
+            SCOPED_TRACE(std::string(c.name) + " " + view);
+            Look(dx, dz, md.height[0] / 2);
+            Picture with, without;
+            Shoot(&with, std::string("figure_") + c.name + "_" + view + ".png");
+            o.stage1 = 9;
+            Shoot(&without);
+            o.stage1 = 1;
+            const ScreenBox b = Changed(with, without);
+            ASSERT_GT(b.pixels, 4000);
+            const double aspect = double(b.Height()) / b.Width();
+            EXPECT_NEAR(aspect, c.aspect, 0.35) << b.Width() << " x " << b.Height();
+            // The mean colour of the pixels the crate covers.
+            double rgb[3] = {0, 0, 0};
+            for (uint32_t y = 0; y < with.h; ++y)
+                for (uint32_t x = 0; x < with.w; ++x)
+                    if (with.At(x, y) != without.At(x, y))
+                        for (int k = 0; k < 3; ++k) rgb[k] += (with.At(x, y) >> (16 - 8 * k)) & 0xFF;
+            for (double& v : rgb) v /= b.pixels;
+            EXPECT_GT(rgb[0], rgb[1] + 8) << rgb[0] << " " << rgb[1] << " " << rgb[2];
+            EXPECT_GT(rgb[1], rgb[2] + 8) << rgb[0] << " " << rgb[1] << " " << rgb[2];
+            EXPECT_GT(rgb[0], 60) << "too dark to read";
+            std::printf("%-11s %-5s: screen box %3d x %3d, %5d pixels, mean colour %.0f %.0f %.0f\n", c.name, view, b.Width(),
+                        b.Height(), b.pixels, rgb[0], rgb[1], rgb[2]);
+        }
     }
 }
 

@@ -2,6 +2,9 @@
 // numbers the game's code fixes (effect 10 and 17, particle definition 9, the free shop entry 11).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -155,7 +158,7 @@ TEST(DemoTexts, EffectsMatchTheNumbersTheGameUses) {
     std::vector<std::string> w = fmt::Tokens(Text(o, "zbrane.txt"));
     for (size_t i = 0; i + 1 < w.size(); ++i)
         if (w[i] == "efekthrac" || w[i] == "efektstopa") { EXPECT_LT(size_t(std::atoi(w[i + 1].c_str())), effects.size()); }
-    for (int m : {1, 2, 3, 4, 5, 6, 7, 8, 15}) {
+    for (int m : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15}) {
         std::vector<std::string> s = fmt::Tokens(Text(o, "object" + std::to_string(m) + ".txt"));
         ASSERT_GE(s.size(), 18u);
         EXPECT_EQ(s[0], "Vyska");
@@ -201,4 +204,77 @@ TEST(DemoTexts, EffectsMatchTheNumbersTheGameUses) {
         }
         for (auto [stage, n] : endless) EXPECT_LE(n, 8) << "level " << level << " stage " << stage;
     }
+}
+
+// The band along a hall's walls belongs to the architecture: no placed object's key point and no
+// placed effect lies within 140 units of a wall unless it is within 260 of the hall's corner or of
+// an opening in its walls (where the corridors, the ledge and the lift shaft meet it).
+TEST(DemoPlacements, NothingStandsInTheWallBandOfAHall) {
+    demo::Output o = Content();
+    struct Box { int lo[3], hi[3]; };
+    struct Opening { double ax, az, bx, bz; };                  // a stretch of wall, at floor level
+    auto along = [](double px, double pz, const Opening& s) {
+        const double dx = s.bx - s.ax, dz = s.bz - s.az, q = dx * dx + dz * dz;
+        const double t = q > 0 ? std::clamp(((px - s.ax) * dx + (pz - s.az) * dz) / q, 0.0, 1.0) : 0;
+        return std::hypot(px - s.ax - t * dx, pz - s.az - t * dz);
+    };
+    int checked = 0;
+    for (int level = 1; level <= 7; ++level) {
+        std::vector<Box> boxes;
+        std::set<int> stages;
+        for (auto [l, s] : demo::StageList())
+            if (l == level) stages.insert(s);
+        for (int s : stages) {
+            std::vector<std::string> t = fmt::Tokens(demo::StageSourceText(level, s));
+            for (size_t i = 0; i + 6 < t.size(); ++i)
+                if (t[i] == "room") {
+                    Box b;
+                    for (int k = 0; k < 3; ++k) b.lo[k] = std::atoi(t[i + 1 + size_t(k)].c_str()), b.hi[k] = std::atoi(t[i + 4 + size_t(k)].c_str());
+                    boxes.push_back(b);
+                }
+        }
+        // Points: every key of every object and every placed effect, with what they are.
+        std::vector<std::pair<std::array<int, 3>, std::string>> points;
+        std::vector<std::string> t = fmt::Tokens(Text(o, "level" + std::to_string(level) + ".txt"));
+        std::string what;
+        for (size_t i = 0; i + 3 < t.size(); ++i) {
+            if (t[i] == "objekt") what = "object " + t[i + 1];
+            if (t[i] == "key") points.push_back({{std::atoi(t[i + 1].c_str()), std::atoi(t[i + 2].c_str()), std::atoi(t[i + 3].c_str())}, what});
+            if (t[i] == "efekt" && i + 4 < t.size())
+                points.push_back({{std::atoi(t[i + 2].c_str()), std::atoi(t[i + 3].c_str()), std::atoi(t[i + 4].c_str())}, "effect " + t[i + 1]});
+        }
+        for (const Box& a : boxes) {
+            const int w = a.hi[0] - a.lo[0], d = a.hi[2] - a.lo[2], h = a.hi[1] - a.lo[1];
+            if (w < 512 || d < 512 || h < 256) continue;                    // corridors, steps, the ledge
+            std::vector<Opening> openings;
+            for (const Box& b : boxes) {
+                if (&b == &a || std::max(a.lo[1], b.lo[1]) >= std::min(a.hi[1], b.hi[1])) continue;
+                for (int axis : {0, 2}) {
+                    const int other = 2 - axis;
+                    const double u0 = std::max(a.lo[other], b.lo[other]), u1 = std::min(a.hi[other], b.hi[other]);
+                    if (u0 >= u1) continue;
+                    for (int face : {a.lo[axis], a.hi[axis]}) {
+                        if (b.lo[axis] > face || b.hi[axis] < face) continue;
+                        if (axis == 0) openings.push_back({double(face), u0, double(face), u1});
+                        else openings.push_back({u0, double(face), u1, double(face)});
+                    }
+                }
+            }
+            for (const auto& [p, name] : points) {
+                const double x = p[0], y = p[1], z = p[2];
+                if (!(x > a.lo[0] && x < a.hi[0] && z > a.lo[2] && z < a.hi[2] && y >= a.lo[1] && y < a.hi[1])) continue;
+                ++checked;
+                const double wall = std::min({x - a.lo[0], a.hi[0] - x, z - a.lo[2], a.hi[2] - z});
+                if (wall >= 140) continue;
+                double corner = 1e9, opening = 1e9;
+                for (int cx : {a.lo[0], a.hi[0]})
+                    for (int cz : {a.lo[2], a.hi[2]}) corner = std::min(corner, std::hypot(x - cx, z - cz));
+                for (const Opening& s : openings) opening = std::min(opening, along(x, z, s));
+                EXPECT_TRUE(corner < 260 || opening < 260)
+                    << "level " << level << ": " << name << " at " << p[0] << " " << p[1] << " " << p[2] << ", " << wall
+                    << " from a wall, " << corner << " from a corner, " << opening << " from an opening";
+            }
+        }
+    }
+    EXPECT_GT(checked, 150);
 }

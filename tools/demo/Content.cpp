@@ -161,6 +161,30 @@ bool MakeTexts(Output* out, std::string* error) {
         if (!script(1, s)) return false;
     }
     {
+        // Lurker: a soldier who stands where he was put, watching his second key point (the way
+        // in); once he sees the player he turns on him and fires, steps out towards him and back.
+        fmt::ObjectScriptText s;
+        s.zivot = 100; s.zmizet = 2; s.nepritel = 1; s.humanoid = 1;
+        s.movements = HumanMoves(800, 900);
+        s.events = {
+            {"nicnapraci", {A(0, "0", "next", 0, -1, 2400)}},
+            {"vidihrace", {A(2, "", "hrac", 0, -1, 350), A(5, "", "hrac", 0, EnemyShot, 350), A(0, "", "hrac", 0, -1, 450),
+                           A(5, "", "hrac", 0, EnemyShot, 350), A(1, "hrac", "keyhrac", 140, -1, 700)}},
+            {"ostrazitost", {A(0, "", "hrac", 0, -1, 900), A(1, "hrac", "keyhrac", 120, -1, 800)}},
+            {"zasazenhracem", {A(4, "", "hrac", 0, Blood, 300), A(5, "", "hrac", 0, EnemyShot, 350)}},
+            {"umira", {A(3, "", "", 0, Blood, 900)}},
+        };
+        if (!script(10, s)) return false;
+    }
+    {
+        // Crates: solid scenery that nothing hurts; they stand and give cover.
+        fmt::ObjectScriptText s;
+        s.zivot = 10000; s.zmizet = 0; s.norotate = 1;
+        s.movements = {{"stoji", 1000, {{0, 100}}}};
+        s.events = {{"nicnapraci", {A(0, "", "", 0, -1, 5000)}}};
+        if (!script(9, s) || !script(11, s)) return false;
+    }
+    {
         // Heavy: slower, tougher, throws fireballs.
         fmt::ObjectScriptText s;
         s.zivot = 220; s.zmizet = 2; s.nepritel = 1; s.humanoid = 1;

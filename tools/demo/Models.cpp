@@ -19,7 +19,7 @@ fmt::ModelFile Still(const Mesh& m) { return m.Build({m.Rest()}, 1, 1); }
 // Cells of the prop textures (an 8 x 8 grid over 256 x 256).
 enum PropCell {
     KitSide, KitTop, KitHandle, DoorPanel, DoorFrame, DoorWindow, DoorHandle, Tread, TreadEdge, DrumSide, DrumRim, DrumLid,
-    DoorBand, PropCells
+    DoorBand, CratePlank, CrateFrame, CrateCorner, PropCells
 };
 Cell P(PropCell c) { return GridCell(int(c)); }
 
@@ -63,6 +63,32 @@ fmt::ModelFile Barrel() {
     m.Tube(0, {0, 0, 0}, {0, 50, 0}, 19, 8, P(DrumSide), P(DrumLid));
     for (float y : {15.0f, 33.0f}) m.Tube(0, {0, y, 0}, {0, y + 3, 0}, 20.5f, 8, P(DrumRim), P(DrumRim));
     m.Tube(0, {0, 49, 0}, {0, 51, 0}, 20, 8, P(DrumRim), P(DrumLid));
+    return Still(m);
+}
+
+// A wooden crate: plank panels in a frame of boards along every edge, steel caps on the corners.
+// Scenery to hide behind; the tall one stacks a second, smaller crate on top, a little off.
+fmt::ModelFile Crate(bool tall) {
+    Mesh m = Prop();
+    auto crate = [&](float cx, float cz, float y0, float h) {
+        const float s = h / 2;
+        const float b = s * 0.14f, o = 1.5f;
+        m.Box(0, {cx - s, y0, cz - s}, {cx + s, y0 + h, cz + s}, P(CratePlank));
+        for (float y : {y0, y0 + h - b}) {                                                  // rails
+            m.Box(0, {cx - s - o, y, cz - s - o}, {cx + s + o, y + b, cz - s + b}, P(CrateFrame));
+            m.Box(0, {cx - s - o, y, cz + s - b}, {cx + s + o, y + b, cz + s + o}, P(CrateFrame));
+            m.Box(0, {cx - s - o, y, cz - s + b}, {cx - s + b, y + b, cz + s - b}, P(CrateFrame));
+            m.Box(0, {cx + s - b, y, cz - s + b}, {cx + s + o, y + b, cz + s - b}, P(CrateFrame));
+        }
+        for (float x : {cx - s - o, cx + s - b})                                            // posts
+            for (float z : {cz - s - o, cz + s - b}) m.Box(0, {x, y0 + b, z}, {x + b + o, y0 + h - b, z + b + o}, P(CrateFrame));
+        for (float x : {cx - s - 2 * o, cx + s - b * 0.8f})                                 // steel caps
+            for (float z : {cz - s - 2 * o, cz + s - b * 0.8f})
+                for (float y : {y0 - 0.01f, y0 + h - b * 0.8f})
+                    m.Box(0, {x, std::max(y, 0.0f), z}, {x + b * 0.8f + 2 * o, y + b * 0.8f + o, z + b * 0.8f + 2 * o}, P(CrateCorner));
+    };
+    crate(0, 0, 0, 64);
+    if (tall) crate(-4, 3, 64, 52);
     return Still(m);
 }
 
@@ -159,6 +185,20 @@ fmt::Image PropTexture(uint32_t seed, const float tint[3]) {
                 case DrumRim: rgb(90, 90, 95); break;
                 case DrumLid: { rgb(80, 80, 85); const float d = std::hypot(float(x) - 10, float(y) - 10); if (d < 3) rgb(40, 40, 40); break; }
                 case DoorBand: rgb(235, 185, 30); if (y < 3 || y > 28) rgb(30, 30, 30); break;
+                case CratePlank: {
+                    // Four planks across, with grain along them and dark gaps between.
+                    const float grain = 0.85f + 0.3f * Grain(x / 6, y, seed + 7);
+                    rgb(tint[0] * grain, tint[1] * grain, tint[2] * grain);
+                    if (y % 8 == 0) rgb(tint[0] * 0.35f, tint[1] * 0.35f, tint[2] * 0.35f);
+                    if (std::abs(x - y) < 2 || std::abs(x - (31 - y)) < 2) rgb(tint[0] * 0.8f, tint[1] * 0.75f, tint[2] * 0.7f);
+                    break;
+                }
+                case CrateFrame: {
+                    rgb(tint[0] * 0.62f, tint[1] * 0.58f, tint[2] * 0.52f);
+                    if ((x % 16 == 4 || x % 16 == 11) && (y % 16 == 4 || y % 16 == 11)) rgb(60, 58, 55);   // nails
+                    break;
+                }
+                case CrateCorner: rgb(120, 124, 130); if (rim) rgb(70, 72, 76); break;
                 default: break;
                 }
                 img.Set(x0 + x, y0 + y, Clamp8(r), Clamp8(gr), Clamp8(b));
@@ -179,6 +219,9 @@ bool MakeModels(Output* out, std::string* error) {
     AddModel(out, 6, Gem(), error, &ok);                          // score gem
     AddModel(out, 7, Barrel(), error, &ok);                       // explosive barrel
     AddModel(out, 8, Door(true), error, &ok);                     // door across a corridor along z
+    AddModel(out, 9, Crate(false), error, &ok);                   // crate, cover
+    AddModel(out, 10, SoldierModel(), error, &ok);                // lurker, a soldier who waits
+    AddModel(out, 11, Crate(true), error, &ok);                   // two crates stacked, tall cover
     // The heavy and the boss stand within 33 units of their middle: a fireball starts 50 units from
     // the middle towards the player and must be outside the thrower's square box, also across its
     // diagonal, or it is stopped where it starts.
@@ -195,6 +238,12 @@ bool MakeModels(Output* out, std::string* error) {
     navy.helmet[0] = 30; navy.helmet[1] = 36; navy.helmet[2] = 60;
     navy.seed = 12;
     AddTexture(out, "object1a.jpg", FigureTexture(navy));
+    FigurePalette lurker = soldier;                              // darker olive, a black helmet
+    lurker.uniform[0] = 92; lurker.uniform[1] = 104; lurker.uniform[2] = 58;
+    lurker.camo[0] = 62; lurker.camo[1] = 72; lurker.camo[2] = 40;
+    lurker.helmet[0] = 40; lurker.helmet[1] = 44; lurker.helmet[2] = 38;
+    lurker.seed = 16;
+    AddTexture(out, "object10.jpg", FigureTexture(lurker));
     FigurePalette heavy{{92, 92, 100}, {70, 70, 78}, {64, 64, 70}, {205, 165, 130}, {90, 90, 98},
                         {140, 142, 150}, {200, 60, 30}, {255, 60, 30}, 13};
     AddTexture(out, "object2.jpg", FigureTexture(heavy));
@@ -216,6 +265,9 @@ bool MakeModels(Output* out, std::string* error) {
             for (int x = 0; x < 64; ++x) gem.Set(x, y, uint8_t(80 + x), uint8_t(200 + (y % 32)), 255, 255);
         AddTexture(out, "object6.tga", gem);
         AddTexture(out, "object7.jpg", PropTexture(25, white));
+        const float wood[3] = {176, 128, 78};
+        AddTexture(out, "object9.jpg", PropTexture(26, wood));
+        AddTexture(out, "object11.jpg", PropTexture(27, wood));
     }
     return true;
 }
