@@ -44,7 +44,7 @@ struct LevelDef {
     std::vector<std::pair<int, int>> stages;          // first and last room of each stage
     std::vector<int> doors;                            // corridors (after room i) that hold a door
     Palette light;
-    int time;                                          // bonus time, s: about three times a flawless run's
+    int time;                                          // bonus time, s: eight times the walker's slowest run
     std::string extra;                                 // more source lines for the first stage
 };
 
@@ -387,7 +387,7 @@ std::vector<LevelDef> Levels() {
         r->lurkers = lurkers; r->guard = guard; r->link = link; r->crates = crates; r->hard = hard;
     };
     {
-        LevelDef L{1, {}, {{0, 1}, {1, 3}}, {0}, {{255, 230, 190}, 0}, 50, ""};
+        LevelDef L{1, {}, {{0, 1}, {1, 3}}, {0}, {{255, 230, 190}, 0}, 120, ""};
         L.rooms = {with(R(0, 0, 768, 768, 288, "floor_tiles", "ceil_plate", "brick_grey"), 0, 0, false, true, false),
                    with(R(1280, -128, 896, 1024, 320, "floor_wood", "ceil_plate", "brick_red"), 2, 0, true, false, false, true),
                    with(R(2560, 0, 768, 768, 288, "floor_tiles", "ceil_plate", "wall_panel"), 2, 0, false, true, true),
@@ -400,7 +400,7 @@ std::vector<LevelDef> Levels() {
         out.push_back(L);
     }
     {
-        LevelDef L{2, {}, {{0, 3}}, {1}, {{200, 220, 255}, 1}, 40, ""};
+        LevelDef L{2, {}, {{0, 3}}, {1}, {{200, 220, 255}, 1}, 110, ""};
         L.rooms = {with(R(0, 0, 768, 640, 288, "floor_metal", "ceil_plate", "wall_panel"), 0, 0, false, true, false),
                    with(R(1152, -192, 1024, 1024, 384, "grate", "ceil_plate", "wall_rust"), 2, 0, true, false, true),
                    with(R(1280, 1216, 768, 768, 320, "floor_metal", "ceil_plate", "wall_panel"), 1, 1, false, true, false),
@@ -414,7 +414,7 @@ std::vector<LevelDef> Levels() {
     {
         // The lift level: room 1 is tall, room 2 sits on a ledge above its east wall; the lift
         // rides up beside that wall, and a staircase north of room 1 climbs to the same ledge.
-        LevelDef L{3, {}, {{0, 2}}, {}, {{255, 210, 170}, 2}, 50, ""};
+        LevelDef L{3, {}, {{0, 2}}, {}, {{255, 210, 170}, 2}, 130, ""};
         RoomDef r0 = with(R(0, 0, 768, 800, 288, "floor_tiles", "ceil_rock", "wall_stone"), 1, 0, false, true, false);
         RoomDef r1 = with(R(1400, 0, 800, 800, 640, "floor_wood", "ceil_rock", "wall_stone"), 2, 0, true, false, false);
         RoomDef r2 = with(R(2200, 0, 800, 800, 320, "floor_tiles", "ceil_rock", "brick_red"), 2, 1, true, true, false, true);
@@ -433,7 +433,7 @@ std::vector<LevelDef> Levels() {
         out.push_back(L);
     }
     {
-        LevelDef L{4, {}, {{0, 4}}, {2}, {{255, 180, 120}, 3}, 60, ""};
+        LevelDef L{4, {}, {{0, 4}}, {2}, {{255, 180, 120}, 3}, 140, ""};
         L.rooms = {with(R(0, 0, 640, 640, 256, "ceil_rock", "ceil_rock", "wall_stone"), 0, 0, false, false, true),
                    with(R(1024, -320, 640, 1280, 288, "ceil_rock", "ceil_rock", "wall_stone"), 2, 0, false, true, false),
                    with(R(960, 1344, 896, 640, 256, "floor_wood", "ceil_rock", "wall_stone"), 2, 0, true, false, true, true),
@@ -448,7 +448,7 @@ std::vector<LevelDef> Levels() {
         out.push_back(L);
     }
     {
-        LevelDef L{5, {}, {{0, 3}}, {0, 2}, {{255, 140, 80}, 0}, 70, ""};
+        LevelDef L{5, {}, {{0, 3}}, {0, 2}, {{255, 140, 80}, 0}, 170, ""};
         L.rooms = {with(R(0, 0, 768, 768, 320, "floor_metal", "ceil_plate", "wall_rust"), 0, 0, false, true, true),
                    with(R(1152, -256, 1280, 1280, 448, "lava_rock", "ceil_plate", "wall_rust"), 2, 1, true, false, true),
                    with(R(2816, 0, 768, 768, 320, "floor_metal", "ceil_plate", "hazard"), 2, 0, false, true, true, true),
@@ -459,7 +459,7 @@ std::vector<LevelDef> Levels() {
         out.push_back(L);
     }
     {
-        LevelDef L{6, {}, {{0, 4}}, {0, 1, 3}, {{210, 255, 210}, 1}, 80, ""};
+        LevelDef L{6, {}, {{0, 4}}, {0, 1, 3}, {{210, 255, 210}, 1}, 200, ""};
         L.rooms = {with(R(0, 0, 640, 640, 288, "floor_wood", "ceil_plate", "wall_panel"), 0, 0, false, true, false),
                    with(R(1024, 0, 640, 640, 288, "floor_wood", "ceil_plate", "brick_red"), 2, 0, true, false, false, true),
                    with(R(960, 1024, 896, 1152, 320, "floor_tiles", "ceil_plate", "wall_panel"), 2, 1, false, true, true),
@@ -474,7 +474,7 @@ std::vector<LevelDef> Levels() {
         out.push_back(L);
     }
     {
-        LevelDef L{7, {}, {{0, 2}, {2, 3}}, {1}, {{255, 120, 100}, 2}, 100, ""};
+        LevelDef L{7, {}, {{0, 2}, {2, 3}}, {1}, {{255, 120, 100}, 2}, 250, ""};
         L.rooms = {with(R(0, 0, 768, 768, 320, "wall_rust", "ceil_rock", "brick_grey"), 0, 0, false, true, false),
                    with(R(1152, -128, 896, 1024, 352, "hazard", "ceil_rock", "wall_rust"), 3, 0, true, false, true, true),
                    // Wide enough that stage 1's exit opens outside the 300-unit box stage 2 puts
