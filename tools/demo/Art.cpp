@@ -370,7 +370,7 @@ bool MakeArt(const Typeface& sans, const Typeface& bold, Output* out, std::strin
         {"lava", Tex::Lava, {255, 255, 255}, "jpg"}, {"lamp", Tex::Lamp, {255, 245, 215}, "jpg"},
         {"books", Tex::Books, {255, 255, 255}, "jpg"}, {"cabinet", Tex::Cabinet, {140, 150, 130}, "jpg"},
         {"panel_lit", Tex::Screen, {60, 70, 80}, "tga"}, {"core_glow", Tex::Glow, {140, 220, 255}, "jpg"},
-        {"valve", Tex::Valve, {210, 50, 40}, "jpg"},
+        {"valve", Tex::Valve, {210, 50, 40}, "jpg"}, {"vat", Tex::Pipe, {190, 110, 70}, "jpg"},
     };
     uint32_t seed = 100;
     for (const LevelTex& t : texes) {

@@ -169,7 +169,12 @@ public:
 
     // Fills the stretch [u0, u1] of a wall with the purpose's props; returns what it covers.
     std::array<int, 2> Stretch(Purpose p, const Frame& f, int u0, int u1, int h, bool channel) {
-        if (p == Purpose::Foundry && channel) return Channel(f, u0, u1);
+        if (p == Purpose::Foundry && channel && u1 - u0 >= 560) {
+            // The channel runs along the longest stretch, a vat at its end.
+            Channel(f, u0 + 24, u1 - 240);
+            Vat(f, u1 - 176, h);
+            return {u0, u1};
+        }
         if (p == Purpose::Pumps) {
             Extrude(f, 0, Octagon(20, 40, 12), u0, u1, "pipe", "pipe");
             Extrude(f, 0, Octagon(18, h - 48, 9), u0, u1, "pipe", "pipe");
@@ -263,19 +268,18 @@ private:
         Extrude(f, 0, {{0, 0}, {70, 0}, {0, 64}}, u + 112, u + 160, "ceil_rock", "ceil_rock");
     }
     // A trough of molten metal along the wall, kerbed, glowing.
-    std::array<int, 2> Channel(const Frame& f, int u0, int u1) {
+    void Channel(const Frame& f, int u0, int u1) {
         Box(f, u0, u1, 0, 100, 0, 10, "lava");
         Box(f, u0, u1, 100, 124, 0, 24, "concrete");
         Box(f, u0 - 24, u0, 0, 124, 0, 24, "concrete");
         Box(f, u1, u1 + 24, 0, 124, 0, 24, "concrete");
         const int n = std::max(1, (u1 - u0) / 192);
         for (int k = 0; k < n; ++k) Light(f, u0 + (u1 - u0) * (2 * k + 1) / (2 * n), 50, 44, {255, 100, 30}, 300, 0);
-        return {u0 - 24, u1 + 24};
     }
     // A vat of molten metal under a hood and its chimney.
     void Vat(const Frame& f, int u, int h) {
         const int c = u + 88;
-        Extrude(f, 2, Octagon(c, 76, 60), 0, 108, "wall_rust", "wall_rust");
+        Extrude(f, 2, Octagon(c, 76, 60), 0, 108, "vat", "vat");
         Extrude(f, 2, Octagon(c, 76, 64), 108, 124, "floor_metal", "lava");
         const int hood = std::min(h - 150, 200);
         map_.Solid({{f.At(u + 8, 0, hood), f.At(u + 168, 0, hood), f.At(u + 168, 136, hood), f.At(u + 8, 136, hood)},
