@@ -180,12 +180,12 @@ public:
             Extrude(f, 0, Octagon(18, h - 48, 9), u0, u1, "pipe", "pipe");
         }
         // Widths of the props, taken in turn.
-        static const std::vector<int> kinds[6] = {{224, 152, 152}, {176, 160}, {176, 160}, {176}, {192, 192, 136}, {200, 160}};
+        static const std::vector<int> kinds[6] = {{224, 152, 320}, {176, 160}, {176, 160}, {176}, {192, 192, 136}, {200, 160, 160}};
         const std::vector<int>& w = kinds[int(p)];
         const int gap = 40;
         std::vector<std::pair<int, int>> row;        // kind, width
         int used = 0;
-        for (size_t k = 0;; ++k) {
+        for (size_t k = size_t(turn_++);; ++k) {
             const int width = w[k % w.size()];
             if (used + (row.empty() ? 0 : gap) + width > u1 - u0) break;
             used += (row.empty() ? 0 : gap) + width;
@@ -205,7 +205,7 @@ public:
 private:
     void Prop(Purpose p, int kind, const Frame& f, int u, int h) {
         switch (p) {
-        case Purpose::Depot: kind == 0 ? Rack(f, u) : Crates(f, u, kind); break;
+        case Purpose::Depot: kind == 0 ? Rack(f, u) : kind == 1 ? Crates(f, u, kind) : Dock(f, u); break;
         case Purpose::Pumps: kind == 0 ? Tank(f, u, h) : Pump(f, u, h); break;
         case Purpose::Mine: kind == 0 ? Timber(f, u, h) : Rocks(f, u); break;
         case Purpose::Foundry: Vat(f, u, h); break;
@@ -233,6 +233,14 @@ private:
                                       : Poly{{cu + 30, ct - 6}, {cu + 6, ct + 30}, {cu - 30, ct + 6}, {cu - 6, ct - 30}};
         Extrude(f, 2, turned, 72, 128, "crate", "crate");
         Box(f, u + 90, u + 134, 14, 58, 64, 108, "crate");
+    }
+    // A loading dock: a raised platform with a ramp up to it and goods on it.
+    void Dock(const Frame& f, int u) {
+        Extrude(f, 1, {{u, 0}, {u + 64, 0}, {u + 64, 24}}, 0, 120, "floor_metal", "hazard");
+        Box(f, u + 64, u + 320, 0, 120, 0, 24, "floor_metal", "hazard");
+        Box(f, u + 100, u + 172, 10, 82, 24, 96, "crate");
+        Box(f, u + 180, u + 300, 6, 70, 24, 80, "crate");
+        Extrude(f, 2, {{u + 226, 14}, {u + 268, 24}, {u + 258, 66}, {u + 216, 56}}, 80, 122, "crate", "crate");
     }
     // A tank with its dome and riser, a valve wheel on its front; the wall pipes run behind it.
     void Tank(const Frame& f, int u, int h) {
@@ -322,6 +330,7 @@ private:
 
     MapText& map_;
     std::vector<Lamp>& lamps_;
+    int turn_ = 0;                                   // each stretch begins with the next kind
 };
 
 // Stretches of a wall where props may stand: 260 clear of its corners and of every opening in it.
@@ -624,6 +633,13 @@ std::string BrushStageText(int level, int stage) {
             piece(o.u0 - 20, o.u0, y0, o.top + 16);
             piece(o.u1, o.u1 + 20, y0, o.top + 16);
             piece(o.u0, o.u1, o.top, o.top + 16);
+            // An arch over the lintel where the wall is high enough.
+            const int rise = std::min(56, y1 - o.top - 40), base = o.top + 16, mid = (o.u0 + o.u1) / 2;
+            if (rise >= 24) {
+                const Frame fr{o.wall, face, inward, 0};
+                furnish.Extrude(fr, 1, {{o.u0 - 20, base}, {o.u0, base}, {mid, base + rise}, {mid, base + rise + 16}}, 0, 10, "floor_metal", "floor_metal");
+                furnish.Extrude(fr, 1, {{mid, base + rise + 16}, {mid, base + rise}, {o.u1, base}, {o.u1 + 20, base}}, 0, 10, "floor_metal", "floor_metal");
+            }
         }
         // Pillars in the large halls, a third of the way in, off the middle lines and the patrols.
         if (w >= 1024 && d >= 1024) {
