@@ -221,7 +221,7 @@ private:
         Box(f, u + 120, u + 196, 14, 90, 0, 64, "crate");
         Box(f, u + 18, u + 82, 18, 82, 72, 128, "crate");
         Box(f, u + 110, u + 160, 24, 74, 144, 194, "crate");
-        Box(f, u + 88, u + 136, 0, 10, 224, 234, "floor_metal", "lamp");
+        Box(f, u + 80, u + 144, 0, 10, 222, 238, "floor_metal", "lamp");
         Light(f, u + 112, 24, 216, {255, 220, 160}, 380, 1);
     }
     // A stack of crates, the top one turned.
