@@ -169,6 +169,8 @@ public:
 
     // Fills the stretch [u0, u1] of a wall with the purpose's props; returns what it covers.
     std::array<int, 2> Stretch(Purpose p, const Frame& f, int u0, int u1, int h, bool channel) {
+        u0 += 8;                                     // room for headers and cornices that stand out
+        u1 -= 8;
         if (p == Purpose::Foundry && channel && u1 - u0 >= 560) {
             // The channel runs along the longest stretch, a vat at its end.
             Channel(f, u0 + 24, u1 - 240);
