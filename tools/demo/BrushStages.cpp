@@ -131,7 +131,7 @@ Poly Octagon(int a, int b, int r) {
 // Props along the walls of the halls, each built of detail brushes in a wall's frame.
 class Furnisher {
 public:
-    Furnisher(MapText& map, std::vector<Lamp>& lamps) : map_(map), lamps_(lamps) {}
+    Furnisher(MapText& map, std::vector<Lamp>& lamps, std::vector<PropBounds>* bounds) : map_(map), lamps_(lamps), bounds_(bounds) {}
 
     // A convex prism: the polygon lies in two of (u, t, y), in that order, and runs along the third.
     void Extrude(const Frame& f, int along, const Poly& poly, int lo, int hi, const std::string& side, const std::string& cap) {
@@ -152,7 +152,7 @@ public:
             faces.push_back({pt(q0, lo), pt(q1, lo), pt(q1, hi), pt(q0, hi)});
             tex.push_back(side);
         }
-        map_.Solid(faces, tex);
+        Solid(faces, tex);
     }
     // A box; its face towards the hall may have a texture of its own.
     void Box(const Frame& f, int u0, int u1, int t0, int t1, int y0, int y1, const std::string& tex, const std::string& front = "") {
@@ -160,7 +160,21 @@ public:
         const P3 l{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}, h{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
         std::array<std::string, 6> t{tex, tex, tex, tex, tex, tex};
         if (!front.empty()) t[size_t(f.wall == 0 ? 1 : f.wall == 1 ? 0 : f.wall == 4 ? 5 : 4)] = front;
+        Keep(l, h);
         map_.Box(l, h, t);
+    }
+    void Solid(const std::vector<std::vector<P3>>& faces, const std::vector<std::string>& tex) {
+        P3 l{1 << 30, 1 << 30, 1 << 30}, h{-(1 << 30), -(1 << 30), -(1 << 30)};
+        for (const auto& f : faces)
+            for (const P3& p : f) {
+                l = {std::min(l.x, p.x), std::min(l.y, p.y), std::min(l.z, p.z)};
+                h = {std::max(h.x, p.x), std::max(h.y, p.y), std::max(h.z, p.z)};
+            }
+        Keep(l, h);
+        map_.Solid(faces, tex);
+    }
+    void Keep(P3 l, P3 h) {
+        if (bounds_) bounds_->push_back({{l.x, l.y, l.z}, {h.x, h.y, h.z}});
     }
     void Light(const Frame& f, int u, int t, int y, std::array<int, 3> rgb, int radius, int flare) {
         const P3 p = f.At(u, t, y);
@@ -292,7 +306,7 @@ private:
         Extrude(f, 2, Octagon(c, 76, 60), 0, 108, "vat", "vat");
         Extrude(f, 2, Octagon(c, 76, 64), 108, 124, "floor_metal", "lava");
         const int hood = std::min(h - 150, 200);
-        map_.Solid({{f.At(u + 8, 0, hood), f.At(u + 168, 0, hood), f.At(u + 168, 136, hood), f.At(u + 8, 136, hood)},
+        Solid({{f.At(u + 8, 0, hood), f.At(u + 168, 0, hood), f.At(u + 168, 136, hood), f.At(u + 8, 136, hood)},
                     {f.At(u + 56, 0, hood + 50), f.At(u + 120, 0, hood + 50), f.At(u + 120, 56, hood + 50), f.At(u + 56, 56, hood + 50)},
                     {f.At(u + 8, 0, hood), f.At(u + 168, 0, hood), f.At(u + 120, 0, hood + 50), f.At(u + 56, 0, hood + 50)},
                     {f.At(u + 168, 0, hood), f.At(u + 168, 136, hood), f.At(u + 120, 56, hood + 50), f.At(u + 120, 0, hood + 50)},
@@ -332,6 +346,7 @@ private:
 
     MapText& map_;
     std::vector<Lamp>& lamps_;
+    std::vector<PropBounds>* bounds_;
     int turn_ = 0;                                   // each stretch begins with the next kind
 };
 
@@ -355,7 +370,7 @@ std::vector<std::array<int, 2>> Stretches(int from, int to, int wall, const std:
 
 } // namespace
 
-std::string BrushStageText(int level, int stage) {
+std::string BrushStageText(int level, int stage, std::vector<PropBounds>* props) {
     const std::string src = StageSourceText(level, stage);
     std::istringstream in(src);
     std::vector<Air> air;
@@ -548,7 +563,7 @@ std::string BrushStageText(int level, int stage) {
     MapText& world = map;
     MapText detail;
     std::vector<Lamp> lamps;
-    Furnisher furnish(detail, lamps);
+    Furnisher furnish(detail, lamps, props), frames(detail, lamps, nullptr);
     int ordinal = 0;
     {
     MapText& map = detail;
@@ -639,8 +654,8 @@ std::string BrushStageText(int level, int stage) {
             const int rise = std::min(56, y1 - o.top - 40), base = o.top + 16, mid = (o.u0 + o.u1) / 2;
             if (rise >= 24) {
                 const Frame fr{o.wall, face, inward, 0};
-                furnish.Extrude(fr, 1, {{o.u0 - 20, base}, {o.u0, base}, {mid, base + rise}, {mid, base + rise + 16}}, 0, 10, "floor_metal", "floor_metal");
-                furnish.Extrude(fr, 1, {{mid, base + rise + 16}, {mid, base + rise}, {o.u1, base}, {o.u1 + 20, base}}, 0, 10, "floor_metal", "floor_metal");
+                frames.Extrude(fr, 1, {{o.u0 - 20, base}, {o.u0, base}, {mid, base + rise}, {mid, base + rise + 16}}, 0, 10, "floor_metal", "floor_metal");
+                frames.Extrude(fr, 1, {{mid, base + rise + 16}, {mid, base + rise}, {o.u1, base}, {o.u1 + 20, base}}, 0, 10, "floor_metal", "floor_metal");
             }
         }
         // Pillars in the large halls, a third of the way in, off the middle lines and the patrols.
