@@ -91,7 +91,7 @@ TEST_F(Flares, TheStagesCoronasInTypeOrder)
     const Game& g = *gGame;
     ASSERT_EQ(g.lights.count, 5);                    // the light of type 0 has no corona
     const int types[] = {1, 1, 2, 3, 3};
-    const float xs[] = {384, 1728, 1728, 60, 1340};   // the second one is the lamp over a rack
+    const float xs[] = {384, 384, 1728, 60, 1340};    // the second one is the lamp over a rack
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(g.lights.lights[i].flareType, types[i]) << i;
         EXPECT_EQ(g.lights.lights[i].x, xs[i]) << i;

@@ -582,10 +582,10 @@ std::string BrushStageText(int level, int stage, std::vector<PropBounds>* props)
         // Nor where the player starts or leaves the stage.
         for (P3 p : {start, goal}) {
             if (p.x < x0 || p.x > x1 || p.z < z0 || p.z > z1) continue;
-            if (p.x - x0 < 400) holes.push_back({0, p.z - 260, p.z + 260});
-            if (x1 - p.x < 400) holes.push_back({1, p.z - 260, p.z + 260});
-            if (p.z - z0 < 400) holes.push_back({4, p.x - 260, p.x + 260});
-            if (z1 - p.z < 400) holes.push_back({5, p.x - 260, p.x + 260});
+            if (p.x - x0 < 300) holes.push_back({0, p.z - 260, p.z + 260});
+            if (x1 - p.x < 300) holes.push_back({1, p.z - 260, p.z + 260});
+            if (p.z - z0 < 300) holes.push_back({4, p.x - 260, p.x + 260});
+            if (z1 - p.z < 300) holes.push_back({5, p.x - 260, p.x + 260});
         }
         std::vector<std::pair<int, std::array<int, 2>>> band;
         size_t longest = 0;
