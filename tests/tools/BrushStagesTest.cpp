@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -58,13 +60,16 @@ TEST(BrushStages, EveryStageIsInTheRepositoryAndCompiles) {
     }
 }
 
-TEST(BrushStages, PropsStandOnlyInTheBandAlongTheHallWalls) {
+TEST(BrushStages, PropsStandOnlyInTheBandAlongTheHallWallsAndAlikeInEveryStageOfAHall) {
     // Distance in x-z between two boxes, 0 when they touch or overlap.
     auto apart = [](const int alo[3], const int ahi[3], const int blo[3], const int bhi[3]) {
         const double dx = std::max({0, blo[0] - ahi[0], alo[0] - bhi[0]}), dz = std::max({0, blo[2] - ahi[2], alo[2] - bhi[2]});
         return std::sqrt(dx * dx + dz * dz);
     };
+    // Level and hall box -> the props in it, as the first stage that has the hall draws them.
+    std::map<std::array<int, 7>, std::vector<std::array<int, 6>>> halls;
     for (auto [level, stage] : demo::StageList()) {
+        std::map<std::array<int, 7>, std::vector<std::array<int, 6>>> here;
         SCOPED_TRACE("stage " + std::to_string(level) + std::to_string(stage));
         struct Room { int lo[3], hi[3]; };
         std::vector<Room> rooms;
@@ -88,6 +93,8 @@ TEST(BrushStages, PropsStandOnlyInTheBandAlongTheHallWalls) {
                 if (inside && r.hi[0] - r.lo[0] >= 512 && r.hi[2] - r.lo[2] >= 512) hall = &r;
             }
             ASSERT_NE(hall, nullptr) << at << " is in no hall";
+            here[{level, hall->lo[0], hall->lo[1], hall->lo[2], hall->hi[0], hall->hi[1], hall->hi[2]}].push_back(
+                {p.lo[0], p.lo[1], p.lo[2], p.hi[0], p.hi[1], p.hi[2]});
             EXPECT_LE(std::min({p.hi[0] - hall->lo[0], hall->hi[0] - p.lo[0], p.hi[2] - hall->lo[2], hall->hi[2] - p.lo[2]}), 140) << at;
             for (int cx : {hall->lo[0], hall->hi[0]})
                 for (int cz : {hall->lo[2], hall->hi[2]}) {
@@ -101,6 +108,13 @@ TEST(BrushStages, PropsStandOnlyInTheBandAlongTheHallWalls) {
                 int lo[3], hi[3];
                 for (int k = 0; k < 3; ++k) { lo[k] = std::max(r.lo[k], hall->lo[k]); hi[k] = std::min(r.hi[k], hall->hi[k]); }
                 EXPECT_GE(apart(p.lo, p.hi, lo, hi), 260.0) << at << " by the opening " << lo[0] << " " << lo[2] << " .. " << hi[0] << " " << hi[2];
+            }
+        }
+        // The player crosses a stage change in a shared hall: nothing there may move.
+        for (const auto& [box, list] : here) {
+            auto [it, fresh] = halls.insert({box, list});
+            if (!fresh) {
+                EXPECT_EQ(list, it->second) << "the hall at " << box[1] << " " << box[3] << " differs from the earlier stage's";
             }
         }
     }

@@ -4,6 +4,7 @@
 // sky, a courtyard under the open sky, the lift's shaft.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -181,6 +182,7 @@ public:
         lamps_.push_back({p.x, p.y, p.z, rgb[0], rgb[1], rgb[2], radius, flare});
     }
 
+    void Turn(int first) { turn_ = first; }
     // Fills the stretch [u0, u1] of a wall with the purpose's props; returns what it covers.
     std::array<int, 2> Stretch(Purpose p, const Frame& f, int u0, int u1, int h, bool channel) {
         u0 += 8;                                     // room for headers and cornices that stand out
@@ -370,13 +372,24 @@ std::vector<std::array<int, 2>> Stretches(int from, int to, int wall, const std:
 
 } // namespace
 
-std::string BrushStageText(int level, int stage, std::vector<PropBounds>* props) {
-    const std::string src = StageSourceText(level, stage);
-    std::istringstream in(src);
+namespace {
+
+struct Light { int x, y, z, r, g, b, radius, flare; };
+
+// The boxes of air, lights, start and goal of a stage's source text.
+struct Source {
     std::vector<Air> air;
-    struct Light { int x, y, z, r, g, b, radius, flare; };
     std::vector<Light> lights;
     P3 start{0, 0, 0}, goal{0, 0, 0};
+};
+
+Source ReadSource(const std::string& src) {
+    Source s;
+    std::vector<Air>& air = s.air;
+    std::vector<Light>& lights = s.lights;
+    P3& start = s.start;
+    P3& goal = s.goal;
+    std::istringstream in(src);
     std::string word;
     while (in >> word) {
         if (word == "room") {
@@ -397,11 +410,11 @@ std::string BrushStageText(int level, int stage, std::vector<PropBounds>* props)
             std::getline(in, word);
         }
     }
-    const size_t rooms = air.size();
-    // The first hall of level 1 is a courtyard under the open sky.
-    if (level == 1 && stage == 1 && !air.empty()) air[0].openTop = true;
+    return s;
+}
 
-    // Openings: where a hall's air meets another box's air.
+// Where each hall's air meets another box's air, among the first rooms boxes.
+std::vector<std::vector<Opening>> Openings(const std::vector<Air>& air, size_t rooms) {
     std::vector<std::vector<Opening>> openings(rooms);
     for (size_t i = 0; i < rooms; ++i)
         for (size_t j = 0; j < rooms; ++j) {
@@ -418,6 +431,25 @@ std::string BrushStageText(int level, int stage, std::vector<PropBounds>* props)
                 if (b.hi[axis] >= a.hi[axis] && b.lo[axis] <= a.hi[axis]) openings[i].push_back({axis == 0 ? 1 : 5, u0, u1, top});
             }
         }
+    return openings;
+}
+
+} // namespace
+
+std::string BrushStageText(int level, int stage, std::vector<PropBounds>* props) {
+    Source source = ReadSource(StageSourceText(level, stage));
+    std::vector<Air>& air = source.air;
+    const std::vector<Light>& lights = source.lights;
+    const P3 start = source.start, goal = source.goal;
+    const size_t rooms = air.size();
+    // The first hall of level 1 is a courtyard under the open sky.
+    if (level == 1 && stage == 1 && !air.empty()) air[0].openTop = true;
+    std::vector<std::vector<Opening>> openings = Openings(air, rooms);
+    // A hall shared with another stage of the level keeps clear of that stage's openings, start
+    // and goal too, so that it is furnished alike in both.
+    std::vector<Source> others;
+    for (auto [l, s] : StageList())
+        if (l == level && s != stage) others.push_back(ReadSource(StageSourceText(l, s)));
     auto clear = [&](size_t i, int wall, int u0, int u1) {
         for (const Opening& o : openings[i])
             if (o.wall == wall && u1 > o.u0 - 40 && u0 < o.u1 + 40) return false;
@@ -580,13 +612,25 @@ std::string BrushStageText(int level, int stage, std::vector<PropBounds>* props)
             for (const Opening& o : *list) holes.push_back({o.wall, o.u0 - 260, o.u1 + 260});
         holes.push_back({4, (x0 + x1) / 2 - 110, (x0 + x1) / 2 + 160});
         // Nor where the player starts or leaves the stage.
-        for (P3 p : {start, goal}) {
-            if (p.x < x0 || p.x > x1 || p.z < z0 || p.z > z1) continue;
+        auto guard = [&](P3 p) {
+            if (p.x < x0 || p.x > x1 || p.z < z0 || p.z > z1) return;
             if (p.x - x0 < 300) holes.push_back({0, p.z - 260, p.z + 260});
             if (x1 - p.x < 300) holes.push_back({1, p.z - 260, p.z + 260});
             if (p.z - z0 < 300) holes.push_back({4, p.x - 260, p.x + 260});
             if (z1 - p.z < 300) holes.push_back({5, p.x - 260, p.x + 260});
-        }
+        };
+        guard(start);
+        guard(goal);
+        for (const Source& o : others)
+            for (size_t j = 0; j < o.air.size(); ++j) {
+                const Air& b = o.air[j];
+                if (!b.hall || !std::equal(b.lo, b.lo + 3, a.lo) || !std::equal(b.hi, b.hi + 3, a.hi)) continue;
+                const std::vector<std::vector<Opening>> there = Openings(o.air, o.air.size());
+                for (const Opening& op : there[j]) holes.push_back({op.wall, op.u0 - 260, op.u1 + 260});
+                guard(o.start);
+                guard(o.goal);
+            }
+        furnish.Turn(std::abs(x0 + z0) / 128);
         std::vector<std::pair<int, std::array<int, 2>>> band;
         size_t longest = 0;
         for (int wall : {0, 1, 4, 5})
