@@ -89,10 +89,10 @@ protected:
 TEST_F(Flares, TheStagesCoronasInTypeOrder)
 {
     const Game& g = *gGame;
-    ASSERT_EQ(g.lights.count, 4);                    // the light of type 0 has no corona
-    const int types[] = {1, 2, 3, 3};
-    const float xs[] = {384, 1728, 60, 1340};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(g.lights.count, 6);                    // the light of type 0 has no corona
+    const int types[] = {1, 1, 1, 2, 3, 3};
+    const float xs[] = {384, 384, 1728, 1728, 60, 1340};   // the second and third are lamps over racks
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(g.lights.lights[i].flareType, types[i]) << i;
         EXPECT_EQ(g.lights.lights[i].x, xs[i]) << i;
         EXPECT_NE(g.lights.lights[i].leaf, -1) << i;
@@ -102,7 +102,7 @@ TEST_F(Flares, TheStagesCoronasInTypeOrder)
     auto at = std::find(rows.begin(), rows.end(), "Inicializace svetel...");
     ASSERT_NE(at, rows.end());
     ASSERT_NE(at + 1, rows.end());
-    EXPECT_EQ(*(at + 1), "&nbsp;&nbsp;&nbsp;&nbsp;Pocet svetel s koronou: 4");
+    EXPECT_EQ(*(at + 1), "&nbsp;&nbsp;&nbsp;&nbsp;Pocet svetel s koronou: 6");
     EXPECT_GE(g.menu.flareCount, 3);
 }
 
@@ -110,17 +110,17 @@ TEST_F(Flares, ASeenLightBrightensAndIsDrawnAHiddenOneFadesOut)
 {
     Game& g = *gGame;
     Look(150, 384, std::atan2(1.0, 0.0), 0.45);      // in the first room, towards its ceiling light
-    g.lights.lights[3].brightness = 200;             // the corner light of the far room, behind the walls
+    g.lights.lights[5].brightness = 200;             // the corner light of the far room, behind the walls
     std::vector<Drawn> d = Frame();
     EXPECT_EQ(g.lights.lights[0].brightness, 51);    // 3 x 17 from 0
-    EXPECT_EQ(g.lights.lights[3].brightness, 183);   // 17 less
+    EXPECT_EQ(g.lights.lights[5].brightness, 183);   // 17 less
     ASSERT_GE(d.size(), 3u);
     EXPECT_EQ(d[0].count, 1);
     EXPECT_EQ(d[0].factor, 0xFF333333u);             // a grey of its brightness, opaque
 
     for (int i = 0; i < 12; ++i) d = Frame();
     EXPECT_EQ(g.lights.lights[0].brightness, 255);
-    EXPECT_EQ(g.lights.lights[3].brightness, 0);
+    EXPECT_EQ(g.lights.lights[5].brightness, 0);
     EXPECT_EQ(d[0].factor, 0xFFFFFFFFu);
     EXPECT_EQ(d[2].count, 0);                        // type 3: the one in this room is outside the view
 }

@@ -1,12 +1,14 @@
 // Every stage of the demo campaign compiled from its brush map and shown in the game on OpenGL,
 // with its objects and sky box: the view from the start towards the exit and the view from the
-// exit back, kept as PNG files beside the test. Each view is filled (lit walls, or the sky through windows and the courtyard), and the two
+// exit back, and a view of the props along a hall's wall, kept as PNG files beside the test. Each
+// view is filled (lit walls, or the sky through windows and the courtyard), and together they
 // show more than the floor, ceiling and walls of a box: surfaces facing many ways.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -31,8 +33,44 @@ protected:
         demo::Output brush;
         std::string error;
         ASSERT_TRUE(demo::MakeBrushStages(&brush, &error)) << error;
-        for (const auto& [name, bytes] : brush.maps) ASSERT_TRUE(fmt::WriteFileAtomic(h->directory + "/maps/" + name, bytes)) << name;
+        for (const auto& [name, bytes] : brush.maps) {
+            ASSERT_TRUE(fmt::WriteFileAtomic(h->directory + "/maps/" + name, bytes)) << name;
+            // The texture names of the map's header: polygon, vertex and texture count, then 50-byte names.
+            if (name.size() != 9 || name.compare(2, 7, "map.dat") != 0 || bytes.size() < 12) continue;
+            const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+            const uint32_t count = uint32_t(b[8]) | uint32_t(b[9]) << 8 | uint32_t(b[10]) << 16 | uint32_t(b[11]) << 24;
+            ASSERT_LE(12 + size_t(count) * 50, bytes.size()) << name;
+            for (uint32_t t = 0; t < count; ++t) textures[name.substr(0, 2)].push_back(std::string(reinterpret_cast<const char*>(b + 12 + t * 50), 49).c_str());
+        }
     }
+    // A point in front of a prop's side that sees its middle, looking at it; false when the stage has none.
+    bool PropView(const std::string& stage, float eye[3], double* yaw)
+    {
+        static const std::set<std::string> props = {"crate", "tank", "timber", "books", "cabinet", "core_glow", "panel_lit", "vat"};
+        Game& g = *gGame;
+        const LevelMap& m = *g.levelMap;
+        for (uint32_t i = 0; i < m.polygonCount; ++i) {
+            const MapPolygon& p = m.polygons[i];
+            if (p.vertexCount < 3 || p.texture >= textures[stage].size() || !props.count(textures[stage][p.texture])) continue;
+            const float across = std::sqrt(p.normal[0] * p.normal[0] + p.normal[2] * p.normal[2]);
+            if (across < 0.7f) continue;
+            float c[3] = {0, 0, 0};
+            for (int k = 0; k < p.vertexCount; ++k) {
+                c[0] += p.vertices[k].x / p.vertexCount;
+                c[1] += p.vertices[k].y / p.vertexCount;
+                c[2] += p.vertices[k].z / p.vertexCount;
+            }
+            const float at[3] = {c[0] + p.normal[0] * 2, c[1], c[2] + p.normal[2] * 2};
+            eye[0] = c[0] + p.normal[0] / across * 420;
+            eye[1] = c[1] + 40;
+            eye[2] = c[2] + p.normal[2] / across * 420;
+            if (m.bsp->LocateLeaf(eye[0], eye[1], eye[2]) < 0 || !g.MoveClear(eye, at, -1, false)) continue;
+            *yaw = std::atan2(double(c[0] - eye[0]), double(c[2] - eye[2]));
+            return true;
+        }
+        return false;
+    }
+    std::map<std::string, std::vector<std::string>> textures;   // per stage, "11" on
     // Non-black share of the 3D band, and the picture kept as a PNG.
     double Shoot(const std::string& keep)
     {
@@ -122,6 +160,14 @@ TEST_F(StagesGl, EveryStageIsFilledAndMoreThanBoxesFromItsStartAndItsExit)
             EXPECT_GT(filled, 0.9) << name;
             Facings(&facings);
         }
+        // The props along the walls.
+        float eye[3];
+        double yaw = 0;
+        ASSERT_TRUE(PropView(std::to_string(level) + std::to_string(stage), eye, &yaw));
+        for (int a = 0; a < 3; ++a) g.position[a] = eye[a];
+        g.yaw = yaw;
+        const std::string name = "stage" + std::to_string(level) + std::to_string(stage) + "_props.png";
+        EXPECT_GT(Shoot(name), 0.9) << name;
         // A box shows six directions at most.
         EXPECT_GT(facings.size(), 6u);
         std::printf("stage %d%d: %zu directions of surfaces in view\n", level, stage, facings.size());

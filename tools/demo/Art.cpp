@@ -61,7 +61,8 @@ void Gradient(fmt::Image* img, const float top[3], const float bottom[3], uint32
 }
 
 // Level textures, all 128 x 128 and tileable.
-enum class Tex { Brick, Tiles, Metal, Stone, Plate, Rock, Panel, Wood, Hazard, Grate, Concrete, Bars };
+enum class Tex { Brick, Tiles, Metal, Stone, Plate, Rock, Panel, Wood, Hazard, Grate, Concrete, Bars,
+                 Crate, Pipe, Timber, Lava, Lamp, Books, Cabinet, Screen, Glow, Valve };
 
 fmt::Image LevelTexture(Tex kind, const float tint[3], uint32_t seed) {
     fmt::Image img(128, 128);
@@ -93,11 +94,66 @@ fmt::Image LevelTexture(Tex kind, const float tint[3], uint32_t seed) {
                 if ((x % 64 == 16 || x % 64 == 48) && (y % 64 == 16 || y % 64 == 48)) v *= 0.4f;
                 break;
             case Tex::Bars: v = 0.5f + fine * 0.25f + ((x % 32) == 2 ? 0.2f : 0.0f); break;
+            case Tex::Crate: {
+                // Planks inside a frame, a diagonal brace across.
+                const int fx = x % 64, fy = y % 64;
+                const bool frame = fx < 6 || fx > 57 || fy < 6 || fy > 57, brace = std::abs(fx - fy) < 5;
+                v = 0.5f + 0.12f * std::sin(float(x) * 0.5f + n * 6.0f) + (fine - 0.5f) * 0.1f;
+                if (!frame && !brace && fy % 13 == 0) v = 0.28f;
+                if (frame || brace) v += 0.12f;
+                if ((fx == 3 || fx == 60) && (fy == 3 || fy == 60)) v = 0.9f;
+                break;
+            }
+            case Tex::Pipe: v = 0.45f + 0.25f * std::sin(float(x) * 0.1f) + (fine - 0.5f) * 0.08f; if (y % 64 < 4) v = 0.3f; if (y % 64 == 4) v = 0.8f; break;
+            case Tex::Timber: v = 0.35f + 0.12f * std::sin(float(y) * 0.25f + n * 10.0f) + (fine - 0.5f) * 0.15f; if (x % 64 < 1) v = 0.15f; break;
+            case Tex::Lava: v = Fbm(float(x) / 12.0f, float(y) / 12.0f, 10, seed); break;
+            case Tex::Lamp: v = 0.9f + fine * 0.1f; if (x % 16 < 2 || y % 32 < 2) v = 0.35f; break;
+            case Tex::Books: v = 0.5f; break;
+            case Tex::Cabinet: {
+                const int fy = y % 43;
+                v = 0.5f + (v - 0.5f) * 0.3f;
+                if (fy < 2 || x < 3 || x > 124) v = 0.22f;
+                if (fy > 18 && fy < 24 && x > 52 && x < 76) v = 0.85f;
+                break;
+            }
+            case Tex::Screen: v = 0.2f + fine * 0.05f; break;
+            case Tex::Glow: v = 0.75f + 0.25f * std::sin(float(y) * 0.2f) * fine; break;
+            case Tex::Valve: v = 0.55f + (fine - 0.5f) * 0.2f; break;
             }
             uint8_t r = Clamp8(v * tint[0]), g = Clamp8(v * tint[1]), b = Clamp8(v * tint[2]);
             if (kind == Tex::Hazard && v > 0.5f) { r = Clamp8(230 * (0.9f + fine * 0.1f)); g = Clamp8(180 * (0.9f + fine * 0.1f)); b = 30; }
             // Between the bars pure blue: the game's colour key, so what is behind shows through.
             if (kind == Tex::Bars && x % 32 >= 5 && y % 32 >= 5) { r = 0; g = 0; b = 255; }
+            if (kind == Tex::Lava) {
+                // Crust over molten veins: the veins glow from red through orange to yellow.
+                const float hot = std::clamp((v - 0.42f) * 3.0f, 0.0f, 1.0f);
+                const float crust = 0.15f + fine * 0.1f;
+                r = Clamp8(255 * (crust + (1 - crust) * hot));
+                g = Clamp8(40 * crust + 200 * hot * hot);
+                b = Clamp8(20 * crust + 60 * hot * hot * hot);
+            }
+            if (kind == Tex::Books) {
+                // Rows of spines in many colours, a shelf board under each row.
+                const int row = y / 32, spine = (x + row * 7) / 6;
+                const uint32_t hh = Hash(spine, row, seed);
+                static const float cols[6][3] = {{150, 40, 35}, {40, 70, 130}, {50, 110, 55}, {160, 130, 60}, {90, 50, 100}, {120, 90, 70}};
+                const float* cc = cols[hh % 6];
+                const float k = (y % 32 < 3) ? 0.0f : (y % 32 < 3 + int(hh / 7 % 6)) ? 0.15f : ((x + row * 7) % 6 == 0 ? 0.45f : 0.8f + fine * 0.2f);
+                r = Clamp8(y % 32 < 3 ? 90 : cc[0] * k); g = Clamp8(y % 32 < 3 ? 60 : cc[1] * k); b = Clamp8(y % 32 < 3 ? 40 : cc[2] * k);
+                if (k > 0.7f && y % 32 > 20 && y % 32 < 23) { r = Clamp8(r + 60.0f); g = Clamp8(g + 50.0f); b = Clamp8(b + 20.0f); }
+            }
+            if (kind == Tex::Screen) {
+                // Dark glass with bright readouts and buttons.
+                const int cx = x % 64, cy = y % 64;
+                const bool bar = cy > 8 && cy < 30 && cx > 6 && cx < 58 && (cy % 5 < 3) && cx < 14 + int(Hash(cy / 5, x / 64 + y / 64 * 2, seed) % 44);
+                const bool button = cy > 40 && cy < 52 && cx % 14 > 4 && cx % 14 < 12;
+                if (bar) { r = 80; g = 255; b = 180; }
+                if (button) {
+                    static const uint8_t bc[4][3] = {{255, 60, 40}, {255, 200, 40}, {60, 220, 90}, {80, 170, 255}};
+                    const uint8_t* q = bc[(cx / 14 + y / 64) % 4];
+                    r = q[0]; g = q[1]; b = q[2];
+                }
+            }
             img.Set(x, y, r, g, b);
         }
     return img;
@@ -309,6 +365,12 @@ bool MakeArt(const Typeface& sans, const Typeface& bold, Output* out, std::strin
         {"grate", Tex::Grate, {180, 190, 180}, "tga"}, {"wall_rust", Tex::Metal, {200, 120, 70}, "jpg"},
         {"lava_rock", Tex::Rock, {255, 110, 60}, "jpg"}, {"concrete", Tex::Concrete, {178, 174, 166}, "jpg"},
         {"grate_open", Tex::Bars, {150, 160, 150}, "tga"},
+        {"crate", Tex::Crate, {205, 160, 100}, "jpg"}, {"pipe", Tex::Pipe, {160, 175, 170}, "jpg"},
+        {"tank", Tex::Pipe, {120, 160, 150}, "jpg"}, {"timber", Tex::Timber, {190, 130, 80}, "jpg"},
+        {"lava", Tex::Lava, {255, 255, 255}, "jpg"}, {"lamp", Tex::Lamp, {255, 245, 215}, "jpg"},
+        {"books", Tex::Books, {255, 255, 255}, "jpg"}, {"cabinet", Tex::Cabinet, {140, 150, 130}, "jpg"},
+        {"panel_lit", Tex::Screen, {60, 70, 80}, "tga"}, {"core_glow", Tex::Glow, {140, 220, 255}, "jpg"},
+        {"valve", Tex::Valve, {210, 50, 40}, "jpg"}, {"vat", Tex::Pipe, {190, 110, 70}, "jpg"},
     };
     uint32_t seed = 100;
     for (const LevelTex& t : texes) {

@@ -4,6 +4,7 @@
 // sky, a courtyard under the open sky, the lift's shaft.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -95,15 +96,300 @@ private:
 // Corridor openings in a hall's walls, to keep the architecture clear of them.
 struct Opening { int wall; int u0, u1; int top; };   // wall 0 -x, 1 +x, 4 -z, 5 +z; u along the wall
 
+// What a hall is for, from its level; the lift level alternates a goods depot and pumps.
+enum class Purpose { Depot, Pumps, Mine, Foundry, Archive, Core };
+
+Purpose HallPurpose(int level, int ordinal) {
+    switch (level) {
+    case 1: return Purpose::Depot;
+    case 2: return Purpose::Pumps;
+    case 3: return ordinal % 2 ? Purpose::Pumps : Purpose::Depot;
+    case 4: return Purpose::Mine;
+    case 5: return Purpose::Foundry;
+    case 6: return Purpose::Archive;
+    default: return Purpose::Core;
+    }
+}
+
+struct Lamp { int x, y, z, r, g, b, radius, flare; };
+
+// A hall wall's own axes: u along the wall, t from its face into the hall, y up from the floor.
+struct Frame {
+    int wall, face, in, floor;
+    P3 At(int u, int t, int y) const {
+        const int n = face + in * t;
+        return wall >= 4 ? P3{u, floor + y, n} : P3{n, floor + y, u};
+    }
+};
+
+using Poly = std::vector<std::array<int, 2>>;
+
+Poly Octagon(int a, int b, int r) {
+    const int s = r * 41 / 100;
+    return {{a + r, b - s}, {a + r, b + s}, {a + s, b + r}, {a - s, b + r}, {a - r, b + s}, {a - r, b - s}, {a - s, b - r}, {a + s, b - r}};
+}
+
+// Props along the walls of the halls, each built of detail brushes in a wall's frame.
+class Furnisher {
+public:
+    Furnisher(MapText& map, std::vector<Lamp>& lamps, std::vector<PropBounds>* bounds) : map_(map), lamps_(lamps), bounds_(bounds) {}
+
+    // A convex prism: the polygon lies in two of (u, t, y), in that order, and runs along the third.
+    void Extrude(const Frame& f, int along, const Poly& poly, int lo, int hi, const std::string& side, const std::string& cap) {
+        const int a = along == 0 ? 1 : 0, b = along == 2 ? 1 : 2;
+        auto pt = [&](std::array<int, 2> q, int e) {
+            int v[3];
+            v[along] = e;
+            v[a] = q[0];
+            v[b] = q[1];
+            return f.At(v[0], v[1], v[2]);
+        };
+        std::vector<std::vector<P3>> faces(2);
+        std::vector<std::string> tex{cap, cap};
+        for (const auto& q : poly) { faces[0].push_back(pt(q, lo)); faces[1].push_back(pt(q, hi)); }
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const auto& q0 = poly[i];
+            const auto& q1 = poly[(i + 1) % poly.size()];
+            faces.push_back({pt(q0, lo), pt(q1, lo), pt(q1, hi), pt(q0, hi)});
+            tex.push_back(side);
+        }
+        Solid(faces, tex);
+    }
+    // A box; its face towards the hall may have a texture of its own.
+    void Box(const Frame& f, int u0, int u1, int t0, int t1, int y0, int y1, const std::string& tex, const std::string& front = "") {
+        const P3 a = f.At(u0, t0, y0), b = f.At(u1, t1, y1);
+        const P3 l{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}, h{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+        std::array<std::string, 6> t{tex, tex, tex, tex, tex, tex};
+        if (!front.empty()) t[size_t(f.wall == 0 ? 1 : f.wall == 1 ? 0 : f.wall == 4 ? 5 : 4)] = front;
+        Keep(l, h);
+        map_.Box(l, h, t);
+    }
+    void Solid(const std::vector<std::vector<P3>>& faces, const std::vector<std::string>& tex) {
+        P3 l{1 << 30, 1 << 30, 1 << 30}, h{-(1 << 30), -(1 << 30), -(1 << 30)};
+        for (const auto& f : faces)
+            for (const P3& p : f) {
+                l = {std::min(l.x, p.x), std::min(l.y, p.y), std::min(l.z, p.z)};
+                h = {std::max(h.x, p.x), std::max(h.y, p.y), std::max(h.z, p.z)};
+            }
+        Keep(l, h);
+        map_.Solid(faces, tex);
+    }
+    void Keep(P3 l, P3 h) {
+        if (bounds_) bounds_->push_back({{l.x, l.y, l.z}, {h.x, h.y, h.z}});
+    }
+    void Light(const Frame& f, int u, int t, int y, std::array<int, 3> rgb, int radius, int flare) {
+        const P3 p = f.At(u, t, y);
+        lamps_.push_back({p.x, p.y, p.z, rgb[0], rgb[1], rgb[2], radius, flare});
+    }
+
+    void Turn(int first) { turn_ = first; }
+    // Fills the stretch [u0, u1] of a wall with the purpose's props; returns what it covers.
+    std::array<int, 2> Stretch(Purpose p, const Frame& f, int u0, int u1, int h, bool channel) {
+        u0 += 8;                                     // room for headers and cornices that stand out
+        u1 -= 8;
+        if (p == Purpose::Foundry && channel && u1 - u0 >= 560) {
+            // The channel runs along the longest stretch, a vat at its end.
+            Channel(f, u0 + 24, u1 - 240);
+            Vat(f, u1 - 176, h);
+            return {u0, u1};
+        }
+        if (p == Purpose::Pumps) {
+            Extrude(f, 0, Octagon(20, 40, 12), u0, u1, "pipe", "pipe");
+            Extrude(f, 0, Octagon(18, h - 48, 9), u0, u1, "pipe", "pipe");
+        }
+        // Widths of the props, taken in turn.
+        static const std::vector<int> kinds[6] = {{224, 152, 320}, {176, 160}, {176, 160}, {176}, {192, 192, 136}, {200, 160, 160}};
+        const std::vector<int>& w = kinds[int(p)];
+        const int gap = 40;
+        std::vector<std::pair<int, int>> row;        // kind, width
+        int used = 0;
+        for (size_t k = size_t(turn_++);; ++k) {
+            const int width = w[k % w.size()];
+            if (used + (row.empty() ? 0 : gap) + width > u1 - u0) break;
+            used += (row.empty() ? 0 : gap) + width;
+            row.push_back({int(k % w.size()), width});
+        }
+        if (row.empty()) return p == Purpose::Pumps ? std::array<int, 2>{u0, u1} : std::array<int, 2>{u1, u0};
+        int u = u0 + (u1 - u0 - used) / 2;
+        const int first = u;
+        for (auto [kind, width] : row) {
+            Prop(p, kind, f, u, h);
+            u += width + gap;
+        }
+        if (p == Purpose::Pumps) return {u0, u1};
+        return {first, u - gap};
+    }
+
+private:
+    void Prop(Purpose p, int kind, const Frame& f, int u, int h) {
+        switch (p) {
+        case Purpose::Depot: kind == 0 ? Rack(f, u) : kind == 1 ? Crates(f, u, kind) : Dock(f, u); break;
+        case Purpose::Pumps: kind == 0 ? Tank(f, u, h) : Pump(f, u, h); break;
+        case Purpose::Mine: kind == 0 ? Timber(f, u, h) : Rocks(f, u); break;
+        case Purpose::Foundry: Vat(f, u, h); break;
+        case Purpose::Archive: kind < 2 ? Bookcase(f, u, h) : Cabinets(f, u); break;
+        case Purpose::Core: kind == 0 ? Reactor(f, u, h) : Console(f, u); break;
+        }
+    }
+    // Shelving: two end frames, three shelves, crates on them and a lamp above.
+    void Rack(const Frame& f, int u) {
+        Box(f, u, u + 8, 8, 104, 0, 208, "floor_metal");
+        Box(f, u + 216, u + 224, 8, 104, 0, 208, "floor_metal");
+        for (int y : {72, 144, 208}) Box(f, u + 8, u + 216, 8, 104, y - 6, y, "floor_metal");
+        Box(f, u + 120, u + 196, 14, 90, 0, 64, "crate");
+        Box(f, u + 18, u + 82, 18, 82, 72, 128, "crate");
+        Box(f, u + 110, u + 160, 24, 74, 144, 194, "crate");
+        Box(f, u + 80, u + 144, 0, 10, 222, 238, "floor_metal", "lamp");
+        Light(f, u + 112, 24, 216, {255, 220, 160}, 380, 1);
+    }
+    // A stack of crates, the top one turned.
+    void Crates(const Frame& f, int u, int kind) {
+        Box(f, u, u + 72, 6, 78, 0, 72, "crate");
+        Box(f, u + 78, u + 150, 4, 76, 0, 64, "crate");
+        const int cu = u + 36, ct = 42;
+        const Poly turned = kind == 1 ? Poly{{cu + 27, ct - 13}, {cu + 13, ct + 27}, {cu - 27, ct + 13}, {cu - 13, ct - 27}}
+                                      : Poly{{cu + 30, ct - 6}, {cu + 6, ct + 30}, {cu - 30, ct + 6}, {cu - 6, ct - 30}};
+        Extrude(f, 2, turned, 72, 128, "crate", "crate");
+        Box(f, u + 90, u + 134, 14, 58, 64, 108, "crate");
+    }
+    // A loading dock: a raised platform with a ramp up to it and goods on it.
+    void Dock(const Frame& f, int u) {
+        Extrude(f, 1, {{u, 0}, {u + 64, 0}, {u + 64, 24}}, 0, 120, "floor_metal", "hazard");
+        Box(f, u + 64, u + 320, 0, 120, 0, 24, "floor_metal", "hazard");
+        Box(f, u + 100, u + 172, 10, 82, 24, 96, "crate");
+        Box(f, u + 180, u + 300, 6, 70, 24, 80, "crate");
+        Extrude(f, 2, {{u + 226, 14}, {u + 268, 24}, {u + 258, 66}, {u + 216, 56}}, 80, 122, "crate", "crate");
+    }
+    // A tank with its dome and riser, a valve wheel on its front; the wall pipes run behind it.
+    void Tank(const Frame& f, int u, int h) {
+        const int c = u + 88;
+        Extrude(f, 2, Octagon(c, 86, 52), 0, 176, "tank", "floor_metal");
+        Extrude(f, 2, Octagon(c, 86, 36), 176, 196, "floor_metal", "floor_metal");
+        Extrude(f, 2, Octagon(c, 86, 9), 196, h, "pipe", "pipe");
+        Extrude(f, 1, Octagon(c, 96, 20), 134, 140, "valve", "valve");
+        Box(f, c - 24, c + 24, 0, 8, h - 110, h - 98, "floor_metal", "lamp");
+        Light(f, c, 24, h - 124, {170, 215, 255}, 360, 2);
+    }
+    // A pump: its housing, the motor lying on it and a riser to the ceiling.
+    void Pump(const Frame& f, int u, int h) {
+        Box(f, u + 16, u + 144, 36, 120, 0, 64, "floor_metal", "panel_lit");
+        Extrude(f, 0, Octagon(78, 92, 28), u + 30, u + 130, "pipe", "floor_metal");
+        Extrude(f, 2, Octagon(u + 40, 56, 10), 120, h, "pipe", "pipe");
+        Extrude(f, 1, Octagon(u + 112, 140 - 36, 14), 120, 126, "valve", "valve");
+    }
+    // Timber supports: two posts, a header under the ceiling, braces and a lamp hung from it.
+    void Timber(const Frame& f, int u, int h) {
+        Box(f, u, u + 24, 4, 28, 0, h - 28, "timber");
+        Box(f, u + 152, u + 176, 4, 28, 0, h - 28, "timber");
+        Box(f, u - 8, u + 184, 0, 32, h - 28, h, "timber");
+        Extrude(f, 1, {{u + 24, h - 104}, {u + 80, h - 28}, {u + 56, h - 28}, {u + 24, h - 60}}, 8, 24, "timber", "timber");
+        Extrude(f, 1, {{u + 152, h - 104}, {u + 152, h - 60}, {u + 120, h - 28}, {u + 96, h - 28}}, 8, 24, "timber", "timber");
+        Box(f, u + 80, u + 96, 30, 46, h - 60, h - 44, "lamp");
+        Light(f, u + 88, 56, h - 70, {255, 190, 120}, 340, 3);
+    }
+    // Fallen rock heaped against the wall.
+    void Rocks(const Frame& f, int u) {
+        Extrude(f, 0, {{0, 0}, {120, 0}, {40, 90}, {0, 110}}, u, u + 60, "ceil_rock", "ceil_rock");
+        Extrude(f, 0, {{0, 0}, {96, 0}, {30, 140}, {0, 150}}, u + 60, u + 112, "ceil_rock", "ceil_rock");
+        Extrude(f, 0, {{0, 0}, {70, 0}, {0, 64}}, u + 112, u + 160, "ceil_rock", "ceil_rock");
+    }
+    // A trough of molten metal along the wall, kerbed, glowing.
+    void Channel(const Frame& f, int u0, int u1) {
+        Box(f, u0, u1, 0, 100, 0, 10, "lava");
+        Box(f, u0, u1, 100, 124, 0, 24, "concrete");
+        Box(f, u0 - 24, u0, 0, 124, 0, 24, "concrete");
+        Box(f, u1, u1 + 24, 0, 124, 0, 24, "concrete");
+        const int n = std::max(1, (u1 - u0) / 192);
+        for (int k = 0; k < n; ++k) Light(f, u0 + (u1 - u0) * (2 * k + 1) / (2 * n), 50, 44, {255, 100, 30}, 300, 0);
+    }
+    // A vat of molten metal under a hood and its chimney.
+    void Vat(const Frame& f, int u, int h) {
+        const int c = u + 88;
+        Extrude(f, 2, Octagon(c, 76, 60), 0, 108, "vat", "vat");
+        Extrude(f, 2, Octagon(c, 76, 64), 108, 124, "floor_metal", "lava");
+        const int hood = std::min(h - 150, 200);
+        Solid({{f.At(u + 8, 0, hood), f.At(u + 168, 0, hood), f.At(u + 168, 136, hood), f.At(u + 8, 136, hood)},
+                    {f.At(u + 56, 0, hood + 50), f.At(u + 120, 0, hood + 50), f.At(u + 120, 56, hood + 50), f.At(u + 56, 56, hood + 50)},
+                    {f.At(u + 8, 0, hood), f.At(u + 168, 0, hood), f.At(u + 120, 0, hood + 50), f.At(u + 56, 0, hood + 50)},
+                    {f.At(u + 168, 0, hood), f.At(u + 168, 136, hood), f.At(u + 120, 56, hood + 50), f.At(u + 120, 0, hood + 50)},
+                    {f.At(u + 168, 136, hood), f.At(u + 8, 136, hood), f.At(u + 56, 56, hood + 50), f.At(u + 120, 56, hood + 50)},
+                    {f.At(u + 8, 136, hood), f.At(u + 8, 0, hood), f.At(u + 56, 0, hood + 50), f.At(u + 56, 56, hood + 50)}},
+                   {"wall_rust", "wall_rust", "wall_rust", "wall_rust", "wall_rust", "wall_rust"});
+        Box(f, u + 56, u + 120, 0, 56, hood + 50, h, "brick_red");
+        Light(f, c, 76, 150, {255, 120, 40}, 320, 3);
+    }
+    void Bookcase(const Frame& f, int u, int h) {
+        const int top = std::min(232, h - 48);
+        Box(f, u, u + 192, 0, 56, 0, top, "floor_wood", "books");
+        Box(f, u - 6, u + 198, 0, 64, top, top + 12, "floor_wood");
+    }
+    // Filing cabinets under a reading lamp.
+    void Cabinets(const Frame& f, int u) {
+        Box(f, u, u + 64, 0, 52, 0, 132, "floor_metal", "cabinet");
+        Box(f, u + 72, u + 136, 0, 52, 0, 132, "floor_metal", "cabinet");
+        Box(f, u + 44, u + 92, 0, 8, 184, 194, "floor_metal", "lamp");
+        Light(f, u + 68, 26, 174, {255, 230, 180}, 320, 1);
+    }
+    // A reactor column on its plinth, ringed with light, with conduits beside it.
+    void Reactor(const Frame& f, int u, int h) {
+        const int c = u + 100;
+        Extrude(f, 2, Octagon(c, 76, 64), 0, 24, "floor_metal", "floor_metal");
+        Extrude(f, 2, Octagon(c, 76, 46), 24, h, "pipe", "pipe");
+        for (int y : {96, 200}) Extrude(f, 2, Octagon(c, 76, 58), y, y + 16, "core_glow", "core_glow");
+        Light(f, c, 150, 152, {120, 190, 255}, 460, 2);
+    }
+    // A control desk with its sloped panel and a screen on the wall.
+    void Console(const Frame& f, int u) {
+        Box(f, u, u + 160, 0, 72, 0, 72, "floor_metal");
+        Extrude(f, 0, {{0, 72}, {100, 72}, {100, 84}, {20, 120}, {0, 120}}, u, u + 160, "panel_lit", "floor_metal");
+        Box(f, u + 30, u + 130, 0, 6, 150, 204, "floor_metal", "panel_lit");
+        Light(f, u + 80, 60, 140, {140, 220, 255}, 300, 0);
+    }
+
+    MapText& map_;
+    std::vector<Lamp>& lamps_;
+    std::vector<PropBounds>* bounds_;
+    int turn_ = 0;                                   // each stretch begins with the next kind
+};
+
+// Stretches of a wall where props may stand: 260 clear of its corners and of every opening in it.
+std::vector<std::array<int, 2>> Stretches(int from, int to, int wall, const std::vector<std::array<int, 3>>& holes) {
+    std::vector<std::array<int, 2>> out{{from + 260, to - 260}};
+    for (const auto& hole : holes) {
+        if (hole[0] != wall) continue;
+        std::vector<std::array<int, 2>> next;
+        for (auto s : out) {
+            if (hole[1] > s[0]) next.push_back({s[0], std::min(s[1], hole[1])});
+            if (hole[2] < s[1]) next.push_back({std::max(s[0], hole[2]), s[1]});
+        }
+        out = std::move(next);
+    }
+    std::vector<std::array<int, 2>> kept;
+    for (auto s : out)
+        if (s[1] - s[0] >= 120) kept.push_back(s);
+    return kept;
+}
+
 } // namespace
 
-std::string BrushStageText(int level, int stage) {
-    const std::string src = StageSourceText(level, stage);
-    std::istringstream in(src);
+namespace {
+
+struct Light { int x, y, z, r, g, b, radius, flare; };
+
+// The boxes of air, lights, start and goal of a stage's source text.
+struct Source {
     std::vector<Air> air;
-    struct Light { int x, y, z, r, g, b, radius, flare; };
     std::vector<Light> lights;
     P3 start{0, 0, 0}, goal{0, 0, 0};
+};
+
+Source ReadSource(const std::string& src) {
+    Source s;
+    std::vector<Air>& air = s.air;
+    std::vector<Light>& lights = s.lights;
+    P3& start = s.start;
+    P3& goal = s.goal;
+    std::istringstream in(src);
     std::string word;
     while (in >> word) {
         if (word == "room") {
@@ -124,11 +410,11 @@ std::string BrushStageText(int level, int stage) {
             std::getline(in, word);
         }
     }
-    const size_t rooms = air.size();
-    // The first hall of level 1 is a courtyard under the open sky.
-    if (level == 1 && stage == 1 && !air.empty()) air[0].openTop = true;
+    return s;
+}
 
-    // Openings: where a hall's air meets another box's air.
+// Where each hall's air meets another box's air, among the first rooms boxes.
+std::vector<std::vector<Opening>> Openings(const std::vector<Air>& air, size_t rooms) {
     std::vector<std::vector<Opening>> openings(rooms);
     for (size_t i = 0; i < rooms; ++i)
         for (size_t j = 0; j < rooms; ++j) {
@@ -145,6 +431,25 @@ std::string BrushStageText(int level, int stage) {
                 if (b.hi[axis] >= a.hi[axis] && b.lo[axis] <= a.hi[axis]) openings[i].push_back({axis == 0 ? 1 : 5, u0, u1, top});
             }
         }
+    return openings;
+}
+
+} // namespace
+
+std::string BrushStageText(int level, int stage, std::vector<PropBounds>* props) {
+    Source source = ReadSource(StageSourceText(level, stage));
+    std::vector<Air>& air = source.air;
+    const std::vector<Light>& lights = source.lights;
+    const P3 start = source.start, goal = source.goal;
+    const size_t rooms = air.size();
+    // The first hall of level 1 is a courtyard under the open sky.
+    if (level == 1 && stage == 1 && !air.empty()) air[0].openTop = true;
+    std::vector<std::vector<Opening>> openings = Openings(air, rooms);
+    // A hall shared with another stage of the level keeps clear of that stage's openings, start
+    // and goal too, so that it is furnished alike in both.
+    std::vector<Source> others;
+    for (auto [l, s] : StageList())
+        if (l == level && s != stage) others.push_back(ReadSource(StageSourceText(l, s)));
     auto clear = [&](size_t i, int wall, int u0, int u1) {
         for (const Opening& o : openings[i])
             if (o.wall == wall && u1 > o.u0 - 40 && u0 < o.u1 + 40) return false;
@@ -152,6 +457,7 @@ std::string BrushStageText(int level, int stage) {
     };
 
     // Windows: a high opening in one closed wall of each hall, with a sky alcove behind it.
+    std::vector<std::vector<Opening>> windows(rooms);
     for (size_t i = 0; i < rooms; ++i) {
         Air a = air[i];
         if (!a.hall || a.openTop) continue;
@@ -183,6 +489,7 @@ std::string BrushStageText(int level, int stage) {
             }
             if (!free) continue;
             air.push_back(win);
+            windows[i].push_back({wall, u0, u1, win.hi[1]});
             break;
         }
     }
@@ -287,6 +594,9 @@ std::string BrushStageText(int level, int stage) {
     // Architecture in the halls: detail, so it splits neither the tree nor the visibility.
     MapText& world = map;
     MapText detail;
+    std::vector<Lamp> lamps;
+    Furnisher furnish(detail, lamps, props), frames(detail, lamps, nullptr);
+    int ordinal = 0;
     {
     MapText& map = detail;
     for (size_t i = 0; i < rooms; ++i) {
@@ -294,6 +604,51 @@ std::string BrushStageText(int level, int stage) {
         if (!a.hall) continue;
         const int x0 = a.lo[0], x1 = a.hi[0], y0 = a.lo[1], y1 = a.hi[1], z0 = a.lo[2], z1 = a.hi[2];
         const int w = x1 - x0, d = z1 - z0;
+        // Props in the band along the walls, clear of corners, openings and windows; the middle
+        // of the -z wall is where the barrels stand.
+        const Purpose purpose = HallPurpose(level, ordinal++);
+        std::vector<std::array<int, 3>> holes, taken;
+        for (const auto* list : {&openings[i], &windows[i]})
+            for (const Opening& o : *list) holes.push_back({o.wall, o.u0 - 260, o.u1 + 260});
+        holes.push_back({4, (x0 + x1) / 2 - 110, (x0 + x1) / 2 + 160});
+        // Nor where the player starts or leaves the stage.
+        auto guard = [&](P3 p) {
+            if (p.x < x0 || p.x > x1 || p.z < z0 || p.z > z1) return;
+            if (p.x - x0 < 300) holes.push_back({0, p.z - 260, p.z + 260});
+            if (x1 - p.x < 300) holes.push_back({1, p.z - 260, p.z + 260});
+            if (p.z - z0 < 300) holes.push_back({4, p.x - 260, p.x + 260});
+            if (z1 - p.z < 300) holes.push_back({5, p.x - 260, p.x + 260});
+        };
+        guard(start);
+        guard(goal);
+        for (const Source& o : others)
+            for (size_t j = 0; j < o.air.size(); ++j) {
+                const Air& b = o.air[j];
+                if (!b.hall || !std::equal(b.lo, b.lo + 3, a.lo) || !std::equal(b.hi, b.hi + 3, a.hi)) continue;
+                const std::vector<std::vector<Opening>> there = Openings(o.air, o.air.size());
+                for (const Opening& op : there[j]) holes.push_back({op.wall, op.u0 - 260, op.u1 + 260});
+                guard(o.start);
+                guard(o.goal);
+            }
+        furnish.Turn(std::abs(x0 + z0) / 128);
+        std::vector<std::pair<int, std::array<int, 2>>> band;
+        size_t longest = 0;
+        for (int wall : {0, 1, 4, 5})
+            for (auto st : Stretches(wall >= 4 ? x0 : z0, wall >= 4 ? x1 : z1, wall, holes)) {
+                if (band.empty() || st[1] - st[0] > band[longest].second[1] - band[longest].second[0]) longest = band.size();
+                band.push_back({wall, st});
+            }
+        for (size_t k = 0; k < band.size(); ++k) {
+            const int wall = band[k].first;
+            const Frame f{wall, wall == 0 ? x0 : wall == 1 ? x1 : wall == 4 ? z0 : z1, (wall == 0 || wall == 4) ? 1 : -1, y0};
+            const auto c = furnish.Stretch(purpose, f, band[k].second[0], band[k].second[1], y1 - y0, k == longest);
+            if (c[0] < c[1]) taken.push_back({wall, c[0], c[1]});
+        }
+        auto covered = [&](int wall, int u0, int u1) {
+            for (const auto& t : taken)
+                if (t[0] == wall && u1 > t[1] - 8 && u0 < t[2] + 8) return true;
+            return false;
+        };
         // Angled corners, full height.
         const int c = 64;
         auto corner = [&](int wallA, int wallB, std::vector<std::array<int, 2>> tri) {
@@ -310,7 +665,7 @@ std::string BrushStageText(int level, int stage) {
             const bool alongX = wall >= 4;
             const int from = alongX ? x0 : z0, to = alongX ? x1 : z1;
             for (int u = from + 192; u + 160 <= to; u += 256) {
-                if (!clear(i, wall, u - 16, u + 16)) continue;
+                if (!clear(i, wall, u - 16, u + 16) || covered(wall, u - 16, u + 16)) continue;
                 const int face = wall == 0 ? x0 : wall == 1 ? x1 : wall == 4 ? z0 : z1;
                 const int inward = (wall == 0 || wall == 4) ? 1 : -1;
                 const int e0 = std::min(face, face + 16 * inward), e1 = std::max(face, face + 16 * inward);
@@ -339,6 +694,13 @@ std::string BrushStageText(int level, int stage) {
             piece(o.u0 - 20, o.u0, y0, o.top + 16);
             piece(o.u1, o.u1 + 20, y0, o.top + 16);
             piece(o.u0, o.u1, o.top, o.top + 16);
+            // An arch over the lintel where the wall is high enough.
+            const int rise = std::min(56, y1 - o.top - 40), base = o.top + 16, mid = (o.u0 + o.u1) / 2;
+            if (rise >= 24) {
+                const Frame fr{o.wall, face, inward, 0};
+                frames.Extrude(fr, 1, {{o.u0 - 20, base}, {o.u0, base}, {mid, base + rise}, {mid, base + rise + 16}}, 0, 10, "floor_metal", "floor_metal");
+                frames.Extrude(fr, 1, {{mid, base + rise + 16}, {mid, base + rise}, {o.u1, base}, {o.u1 + 20, base}}, 0, 10, "floor_metal", "floor_metal");
+            }
         }
         // Pillars in the large halls, a third of the way in, off the middle lines and the patrols.
         if (w >= 1024 && d >= 1024) {
@@ -373,6 +735,9 @@ std::string BrushStageText(int level, int stage) {
         entity("light", {l.x, l.y, l.z}, {{"_color", std::to_string(l.r) + " " + std::to_string(l.g) + " " + std::to_string(l.b)},
                                           {"radius", std::to_string(l.radius)}, {"corona", std::to_string(l.flare)}});
     }
+    for (const Lamp& l : lamps)
+        entity("light", {l.x, l.y, l.z}, {{"_color", std::to_string(l.r) + " " + std::to_string(l.g) + " " + std::to_string(l.b)},
+                                          {"radius", std::to_string(l.radius)}, {"corona", std::to_string(l.flare)}});
     return world.Text();
 }
 

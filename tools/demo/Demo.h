@@ -75,7 +75,9 @@ bool WriteCampaign(const Output& campaign, const std::string& dir, bool withMusi
 // Level and stage numbers of every stage the campaign has, and the source text of one.
 std::vector<std::pair<int, int>> StageList();
 std::string StageSourceText(int level, int stage);
-// The same stage as a brush map (.map, the standard format) with its architecture, for the editor.
-std::string BrushStageText(int level, int stage);
+// The same stage as a brush map (.map, the standard format) with its architecture, for the editor;
+// props, when set, gets the bounds of every brush of the props along the halls' walls (game axes).
+struct PropBounds { int lo[3], hi[3]; };
+std::string BrushStageText(int level, int stage, std::vector<PropBounds>* props = nullptr);
 
 } // namespace demo
