@@ -179,7 +179,7 @@ TEST(PanelEngine, BadPicturesAndGlyphFilesAreLoggedAndBounded)
     EXPECT_EQ(std::vector<std::string>(rows.end() - 2, rows.end()),
               (std::vector<std::string>{"height 15", "Warning: Soubor wild.fnt: 3 hodnot mimo obrazek 256 x 256 bylo oriznuto."}));
     const Panel& p = rig.engine->At(id);
-    EXPECT_EQ((std::vector<int>{p.glyphHeight, p.left['A'], p.right['A'], p.top['B']}), (std::vector<int>{14, 0, 256, 256}));
+    EXPECT_EQ((std::vector<int>{p.glyphHeight, p.left[size_t('A')], p.right[size_t('A')], p.top[size_t('B')]}), (std::vector<int>{14, 0, 256, 256}));
 }
 
 // The stored height is one more than the cell height; the extremes of a 32-bit field clamp too.
@@ -223,8 +223,8 @@ TEST(Text, AdvanceHeightCentringAndColour)
     const float top = 240 - 50, bottom = top - 14 * 1.3333f;
     const fmt::GlyphTable g = FontTable();
     auto u = [](int x) { return x / 256.0f; };
-    EXPECT_EQ(v[0], (PanelVertex{100 - 320.0f, bottom, 1, 0xFF010203u, u(g.left['a']), (g.top['a'] + 14) / 256.0f}));
-    EXPECT_EQ(v[5], (PanelVertex{110 - 320.0f, top, 1, 0xFF010203u, u(g.right['a']), g.top['a'] / 256.0f}));
+    EXPECT_EQ(v[0], (PanelVertex{100 - 320.0f, bottom, 1, 0xFF010203u, u(g.left[size_t('a')]), (g.top[size_t('a')] + 14) / 256.0f}));
+    EXPECT_EQ(v[5], (PanelVertex{110 - 320.0f, top, 1, 0xFF010203u, u(g.right[size_t('a')]), g.top[size_t('a')] / 256.0f}));
     EXPECT_EQ(v[6].x, 110 - 320.0f);
     EXPECT_EQ(v[11].x, 120 - 320.0f);
 
