@@ -88,8 +88,6 @@ public:
     bool     FillIndexStream(double x, double y, double z);           // false when a lock fails
     bool     FillUserStream(double x, double y, double z);            // both dynamic buffers off
     uint32_t DrawLevelMap(bool useLightmaps, bool lightmapPass);      // triangles in this frame's stream
-    bool     DepthFirst() const;                     // the level blends nowhere: its depth may go first
-    void     DrawLevelDepth();                       // this frame's stream into the depth buffer alone
     uint32_t RenderLevelMap(double x, double y, double z);  // fill by the switches (when updatevb), the
                                                             // one- or two-pass draw, stage 1 reset; triangles
 

@@ -381,62 +381,6 @@ uint32_t LevelMap::DrawLevelMap(bool useLightmaps, bool lightmapPass)
     return drawn;
 }
 
-// Opaque everywhere, solid, tested and written with "less or equal": then the last polygon at the
-// nearest depth of a pixel gives its colour whether or not the depth is there first.
-bool LevelMap::DepthFirst() const
-{
-    if (clearTexels || (gSettings.lights && !gCard.multitexture)) return false;
-    uint32_t zOn = 0, zWrite = 0, zFunc = 0, fill = 0;
-    device->GetRenderState(gfx::RenderState::ZEnable, &zOn);
-    device->GetRenderState(gfx::RenderState::ZWriteEnable, &zWrite);
-    device->GetRenderState(gfx::RenderState::ZFunc, &zFunc);
-    device->GetRenderState(gfx::RenderState::FillMode, &fill);
-    return zOn && zWrite && zFunc == uint32_t(gfx::Cmp::LessEqual) && fill == uint32_t(gfx::FillMode::Solid);
-}
-
-// One untextured draw of the whole stream with the colour writes off: the textured pass that
-// follows shades only the pixels it shows.
-void LevelMap::DrawLevelDepth()
-{
-    const uint32_t count = frameIndexCount;
-    uint32_t i = 0, j = 0;
-    if (count < 3 || stream == MapStream::None || !FirstRun(textureIndexStart, textureCount, &i) ||
-        !FirstRun(lightmapIndexStart, lightmapCount, &j))
-        return;
-    const uint32_t p = Abs(textureIndexStart[i]);
-    if (p >= count) return;
-    const uint32_t tris = (count - p) / 3;
-    if (stream == MapStream::UserMemory ? !userStream_ : !vertexBuffer) return;
-    if ((stream == MapStream::VertexAndIndex || stream == MapStream::IndexOnly) && !indexBuffer) return;
-
-    uint32_t colorOp = 0;
-    device->GetTextureStageState(0, gfx::TextureStageState::ColorOp, &colorOp);
-    device->SetTextureStageState(0, gfx::TextureStageState::ColorOp, uint32_t(gfx::TextureOp::Disable));
-    device->SetRenderState(gfx::RenderState::ColorWriteEnable, 0);
-    if (vertexBuffer) device->SetStreamSource(0, vertexBuffer, sizeof(MapVertex));
-    device->SetVertexShader(MapVertexFvf);
-    switch (stream) {
-    case MapStream::VertexList:
-        device->DrawPrimitive(gfx::PrimitiveType::TriangleList, vertexWritePosition + p, tris);
-        break;
-    case MapStream::UserMemory:
-        device->DrawPrimitiveUP(gfx::PrimitiveType::TriangleList, tris, userStream_.get() + p, sizeof(MapVertex));
-        break;
-    case MapStream::VertexAndIndex:
-        device->SetIndices(indexBuffer, vertexWritePosition);
-        device->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, frameVertexCount, indexWritePosition + p, tris);
-        break;
-    case MapStream::IndexOnly:
-        device->SetIndices(indexBuffer, 0);
-        device->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, vertexCount, indexWritePosition + p, tris);
-        break;
-    case MapStream::None:
-        break;
-    }
-    device->SetRenderState(gfx::RenderState::ColorWriteEnable, gfx::ColorWrite::All);
-    device->SetTextureStageState(0, gfx::TextureStageState::ColorOp, colorOp);
-}
-
 uint32_t LevelMap::RenderLevelMap(double x, double y, double z)
 {
     if (!device) return 0;
@@ -446,7 +390,6 @@ uint32_t LevelMap::RenderLevelMap(double x, double y, double z)
         else if (gSettings.dynamicib) FillIndexStream(x, y, z);
         else FillUserStream(x, y, z);
     }
-    if (DepthFirst()) DrawLevelDepth();
     uint32_t triangles;
     if (gCard.multitexture) {
         triangles = DrawLevelMap(gSettings.lights != 0, false);

@@ -33,7 +33,6 @@ uint32_t DefaultRenderState(RenderState s, bool depthBuffer)
     case RenderState::FogEnable:            return 0;
     case RenderState::DitherEnable:         return 0;
     case RenderState::ShadeMode:            return 2;      // Gouraud
-    case RenderState::ColorWriteEnable:     return ColorWrite::All;
     case RenderState::Count:                break;
     }
     return 0;

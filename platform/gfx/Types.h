@@ -86,13 +86,8 @@ enum class RenderState : uint32_t {
     ZEnable, ZWriteEnable, ZFunc, FillMode, CullMode, AlphaBlendEnable, SrcBlend, DestBlend,
     AlphaTestEnable, AlphaRef, AlphaFunc, Lighting, TextureFactor, MultisampleAntialias,
     FogEnable, DitherEnable, ShadeMode,
-    ColorWriteEnable,                                // ColorWrite bits
     Count
 };
-
-namespace ColorWrite {                               // bit set
-constexpr uint32_t Red = 0x1, Green = 0x2, Blue = 0x4, Alpha = 0x8, All = 0xF;
-}
 
 enum class Cull : uint32_t { None = 1, Cw = 2, Ccw = 3 };
 enum class FillMode : uint32_t { Point = 1, Wireframe = 2, Solid = 3 };

@@ -598,47 +598,6 @@ TEST_F(GlRender, PerspectiveDepthAndOrientation)
     EXPECT_TRUE(Near(At(px, 6, 57), {255, 0, 0}, 0));
 }
 
-// The colour write mask keeps the picture and still writes the depth; a clear ignores it.
-TEST_F(GlRender, ColourWritesOffKeepThePictureAndWriteTheDepth)
-{
-    Open(32, 16, true);
-    dev_->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
-    Ortho(32, 16);
-    Untextured();
-    auto quad = [&](float x0, float x1, float z, uint32_t color) {
-        PanelVertex v[4];
-        Quad(v, x0, 0, x1, 16, color, z);
-        dev_->SetVertexShader(PanelFvf);
-        ASSERT_EQ(dev_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(PanelVertex)), Result::Ok);
-    };
-    dev_->BeginScene();
-    dev_->ClearTarget(Clear::Target | Clear::ZBuffer, 0xFF000000u, 1.0f);
-    dev_->SetRenderState(RenderState::ColorWriteEnable, 0);
-    quad(0, 32, 0.2f, 0xFFFF0000u);                  // depth alone
-    dev_->SetRenderState(RenderState::ColorWriteEnable, ColorWrite::All);
-    quad(0, 16, 0.5f, 0xFF0000FFu);                  // behind that depth
-    quad(16, 32, 0.1f, 0xFF0000FFu);                 // in front of it
-    dev_->SetRenderState(RenderState::ColorWriteEnable, ColorWrite::Green | ColorWrite::Alpha);
-    quad(16, 32, 0.05f, 0xFFFFFFFFu);                // only its green
-    dev_->EndScene();
-    dev_->Present();
-    auto px = Front();
-    EXPECT_TRUE(Near(At(px, 8, 8), {0, 0, 0}, 0));
-    EXPECT_TRUE(Near(At(px, 24, 8), {0, 255, 255}, 0));
-
-    dev_->BeginScene();
-    ASSERT_EQ(dev_->ClearTarget(Clear::Target, 0xFF808080u, 1.0f), Result::Ok);
-    dev_->EndScene();
-    dev_->Present();
-    px = Front();
-    EXPECT_TRUE(Near(At(px, 8, 8), {128, 128, 128}, 0));
-    EXPECT_TRUE(Near(At(px, 24, 8), {128, 128, 128}, 0));
-    uint32_t mask = 0;
-    EXPECT_EQ(dev_->GetRenderState(RenderState::ColorWriteEnable, &mask), Result::Ok);
-    EXPECT_EQ(mask, ColorWrite::Green | ColorWrite::Alpha);
-    dev_->SetRenderState(RenderState::ColorWriteEnable, ColorWrite::All);
-}
-
 // A texture drawn without a mip filter gives GL its first level alone; drawn mipmapped, the
 // levels never filled go as zeros.
 TEST_F(GlRender, LevelsNeverFilledAreSentOnlyWhenAMipFilterSamplesThem)

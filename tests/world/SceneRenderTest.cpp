@@ -102,9 +102,8 @@ protected:
         ASSERT_TRUE(map->ready);
     }
 
-    // One frame from the fixed eye, the camera and order of the game's frame. Without depthFirst
-    // the level is drawn as RenderLevelMap draws it, less the depth pass.
-    std::vector<uint32_t> Frame(bool depthFirst = true)
+    // One frame from the fixed eye, the camera and order of the game's frame.
+    std::vector<uint32_t> Frame()
     {
         gfx::Vec3 eye = {20, 50, 50};
         dev->ClearTarget(gfx::Clear::Target | gfx::Clear::ZBuffer, 0xFF000000u, 1.0f);
@@ -117,14 +116,7 @@ protected:
         dev->SetTransform(gfx::TransformType::Projection, gfx::MatrixPerspectiveFovLH(1.122f, 1.9946620f, 5, 10000));
         map->currentLeaf = map->bsp->LocateLeaf(eye.x, eye.y, eye.z);
         map->bsp->ExtractFrustum();
-        if (depthFirst) {
-            triangles = map->RenderLevelMap(eye.x, eye.y, eye.z);
-        } else {
-            EXPECT_TRUE(map->FillIndexStream(eye.x, eye.y, eye.z));
-            triangles = map->DrawLevelMap(gSettings.lights != 0, false);
-            dev->SetTexture(1, nullptr);
-            dev->SetTextureStageState(1, gfx::TextureStageState::ColorOp, uint32_t(gfx::TextureOp::Disable));
-        }
+        triangles = map->RenderLevelMap(eye.x, eye.y, eye.z);
         dev->EndScene();
         dev->Present();
 
@@ -239,36 +231,4 @@ TEST_F(SceneRender, ARoomThePvsHidesIsAbsent)
     gSettings.pvs = 0;                               // the switch brings it back
     std::vector<uint32_t> again = Frame();
     EXPECT_TRUE(Near(At(again, FarBX, FarBY), {105, 105, 225}));
-}
-
-// The level's depth first, then its colours: the same picture, pixel for pixel, as the colours
-// alone, in both lightmap modes and with the lights off; nowhere where the level may blend.
-TEST_F(SceneRender, DrawingTheDepthFirstChangesNoPixel)
-{
-    Load(LitStage());
-    ASSERT_TRUE(map->DepthFirst());
-    for (uint8_t lights : {1, 0}) {
-        SCOPED_TRACE(lights ? "lights on" : "lights off");
-        gSettings.lights = lights;
-        std::vector<uint32_t> alone = Frame(false);
-        std::vector<uint32_t> first = Frame(true);
-        EXPECT_EQ(first, alone);
-        EXPECT_TRUE(Near(At(first, WallAX, WallAY), lights ? Rgb{245, 125, 125} : Rgb{100, 40, 40}));
-        EXPECT_TRUE(Near(At(first, FarBX, FarBY), lights ? Rgb{105, 105, 225} : Rgb{40, 40, 100}));
-    }
-    gSettings.lights = 1;
-    gCard.addsigned2x = false;                       // plain add: still one pass
-    EXPECT_EQ(Frame(true), Frame(false));
-
-    map->clearTexels = true;                         // see-through texels: what is behind must be drawn
-    EXPECT_FALSE(map->DepthFirst());
-    map->clearTexels = false;
-    dev->SetRenderState(gfx::RenderState::FillMode, uint32_t(gfx::FillMode::Wireframe));
-    EXPECT_FALSE(map->DepthFirst());
-    dev->SetRenderState(gfx::RenderState::FillMode, uint32_t(gfx::FillMode::Solid));
-    dev->SetRenderState(gfx::RenderState::ZFunc, uint32_t(gfx::Cmp::Less));
-    EXPECT_FALSE(map->DepthFirst());
-    dev->SetRenderState(gfx::RenderState::ZFunc, uint32_t(gfx::Cmp::LessEqual));
-    gCard.multitexture = false;                      // the added lightmap pass blends
-    EXPECT_FALSE(map->DepthFirst());
 }

@@ -749,10 +749,6 @@ void GlDevice::ApplyRenderState(RenderState s)
         else glDisable(GL_DITHER);
         break;
     case RenderState::ShadeMode: glShadeModel(v(s) == 1 ? GL_FLAT : GL_SMOOTH); break;
-    case RenderState::ColorWriteEnable:
-        glColorMask((v(s) & ColorWrite::Red) ? GL_TRUE : GL_FALSE, (v(s) & ColorWrite::Green) ? GL_TRUE : GL_FALSE,
-                    (v(s) & ColorWrite::Blue) ? GL_TRUE : GL_FALSE, (v(s) & ColorWrite::Alpha) ? GL_TRUE : GL_FALSE);
-        break;
     case RenderState::Lighting:                      // no lights exist: unlit vertices keep their colour
     case RenderState::FogEnable:                     // fog has no parameters here
     case RenderState::Count:
@@ -1101,10 +1097,8 @@ Result GlDevice::ClearTarget(uint32_t flags, uint32_t argb, float z)
         GLint y = static_cast<GLint>(params_.backBufferHeight) - static_cast<GLint>(vp.y + vp.height);
         glEnable(GL_SCISSOR_TEST);
         glScissor(static_cast<GLint>(vp.x), y, static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
-        if (flags & Clear::Target) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);   // a clear ignores the write mask
         glClear(mask);
         glDisable(GL_SCISSOR_TEST);
-        if (flags & Clear::Target) ApplyRenderState(RenderState::ColorWriteEnable);
     }
     if (flags & Clear::ZBuffer) ApplyRenderState(RenderState::ZWriteEnable);
     return Result::Ok;
