@@ -18,6 +18,10 @@
 //
 //     timedemo [--gl | --recorder] [--level N | --demo FILE | --script FILE [--record FILE]] [--frames N]
 //              [--width W --height H] [--no-floor] [--floor-seconds S] [--csv FILE] [--stress] [--startup]
+//              [--set NAME=VALUE ...]
+//
+// --set changes a switch of the settings for the run (lights, skybox, hud, mesh, flares, effects),
+// so each layer's share of the frame can be measured by leaving it out.
 //
 // --frames N stops each lap after N frames; the level need not be finished then.
 #include <chrono>
@@ -72,6 +76,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct Switch {
+    const char* name;
+    uint8_t Settings::*field;
+};
+constexpr Switch Switches[] = {
+    {"lights", &Settings::lights}, {"skybox", &Settings::skybox}, {"hud", &Settings::hud},
+    {"mesh", &Settings::mesh},     {"flares", &Settings::flares}, {"effects", &Settings::effects},
+};
+
+// NAME=VALUE of one of the switches above; false when it is none of them or the value is not 0-255.
+bool ParseSwitch(const std::string& text, uint8_t Settings::**field, uint8_t* value)
+{
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || eq + 1 >= text.size()) return false;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str() + eq + 1, &end, 10);
+    if (*end != '\0' || v < 0 || v > 255) return false;
+    for (const Switch& s : Switches)
+        if (text.compare(0, eq, s.name) == 0 && std::strlen(s.name) == eq) {
+            *field = s.field;
+            *value = uint8_t(v);
+            return true;
+        }
+    return false;
+}
 
 // What the level's fill streamed to the device this frame (the particles are added by the lap).
 uint64_t StreamedBytes(const LevelMap* map)
@@ -349,6 +379,7 @@ int main(int argc, char** argv)
     std::string demoPath = TORV_TIMEDEMO_DEMO;
     std::string recordPath;
     bool script = false, stress = false, startup = false;
+    std::vector<std::pair<uint8_t Settings::*, uint8_t>> sets;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--gl") gl = true;
@@ -366,10 +397,14 @@ int main(int argc, char** argv)
         else if (a == "--stress") stress = true;
         else if (a == "--startup") startup = true;
         else if (a == "--csv" && i + 1 < argc) csvPath = std::filesystem::absolute(argv[++i]).string();   // the game runs elsewhere
+        else if (uint8_t Settings::*field = nullptr, value = 0;
+                 a == "--set" && i + 1 < argc && ParseSwitch(argv[i + 1], &field, &value))
+            sets.emplace_back(field, value), ++i;
         else {
             std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--level N | --demo FILE | --script FILE "
                                  "[--record FILE]] [--frames N] [--width W --height H] [--no-floor] "
-                                 "[--floor-seconds S] [--no-objects] [--csv FILE] [--stress] [--startup]\n");
+                                 "[--floor-seconds S] [--no-objects] [--csv FILE] [--stress] [--startup] "
+                                 "[--set lights|skybox|hud|mesh|flares|effects=VALUE]\n");
             return 2;
         }
     }
@@ -481,6 +516,7 @@ int main(int argc, char** argv)
         gSettings.invulnerable = 1;
     }
     if (noObjects) gSettings.mesh = gSettings.skybox = 0;   // meshes are forced on at start
+    for (const auto& [field, value] : sets) gSettings.*field = value;
 
     // Two laps of the level: the first also warms the driver (Mesa compiles its shader variants on
     // first use, with allocations of its own), the second is the one that must not allocate.

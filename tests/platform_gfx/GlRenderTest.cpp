@@ -598,6 +598,49 @@ TEST_F(GlRender, PerspectiveDepthAndOrientation)
     EXPECT_TRUE(Near(At(px, 6, 57), {255, 0, 0}, 0));
 }
 
+// A texture drawn without a mip filter gives GL its first level alone; drawn mipmapped, the
+// levels never filled go as zeros.
+TEST_F(GlRender, LevelsNeverFilledAreSentOnlyWhenAMipFilterSamplesThem)
+{
+    Open(16, 16);
+    Ortho(16, 16);
+    Texture* t = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(4, 4, 3, 0, Format::X8R8G8B8, Pool::Managed, &t), Result::Ok);
+    LockedRect r;
+    ASSERT_EQ(t->LockRect(0, &r, 0), Result::Ok);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(r.bits) + y * r.pitch)[x] = 0xFFFF0000u;
+    t->UnlockRect(0);
+    auto levelWidth = [](GLint level) {
+        GLint w = -1;
+        glActiveTexture(GL_TEXTURE0);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        return w;
+    };
+    const uint32_t select = uint32_t(TextureOp::SelectArg1);
+    for (TextureFilter mip : {TextureFilter::None, TextureFilter::Point}) {
+        SCOPED_TRACE(mip == TextureFilter::None ? "no mip filter" : "point mip filter");
+        dev_->BeginScene();
+        dev_->ClearTarget(Clear::Target, 0xFF00FF00u, 1.0f);
+        dev_->SetTexture(0, t);
+        Point(0);
+        dev_->SetTextureStageState(0, TextureStageState::MipFilter, uint32_t(mip));
+        dev_->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+        dev_->SetTextureStageState(0, TextureStageState::ColorOp, select);
+        DrawQuad(0, 0, 1, 1, 0xFFFFFFFFu);           // 4 texels to a pixel: level 2 where mipmapped
+        EXPECT_EQ(levelWidth(0), 4);
+        EXPECT_EQ(levelWidth(1), mip == TextureFilter::None ? 0 : 2);
+        dev_->EndScene();
+        dev_->Present();
+        auto px = Front();
+        EXPECT_TRUE(Near(At(px, 0, 0), mip == TextureFilter::None ? Rgb{255, 0, 0} : Rgb{0, 0, 0}, 0));
+        EXPECT_TRUE(Near(At(px, 8, 8), {0, 255, 0}, 0));
+    }
+    dev_->SetTextureStageState(0, TextureStageState::MipFilter, uint32_t(TextureFilter::None));
+    t->Release();
+}
+
 // A depth clear of the viewport alone leaves the depth outside it as it was, whether or not the
 // device clears the whole buffer where that gives the same result.
 TEST_F(GlRender, DepthClearOfTheViewportKeepsTheDepthOutsideIt)

@@ -306,12 +306,15 @@ public:
         unsent_ = (1u << levels) - 1;                // levels <= MaxLevels
     }
     // A level goes to GL with its first unlock; the levels never locked go, as zeros, before the
-    // first draw that samples the texture. So nothing is uploaded twice.
-    bool Unsent() const { return unsent_ != 0; }
-    void SendUnsent(GlDevice* device)
+    // first draw that samples them. A draw without a mip filter samples the first level alone, so
+    // a texture never drawn mipmapped (a lightmap) sends none of its other levels. So nothing is
+    // uploaded twice, and nothing that is never sampled.
+    bool Unsent(bool mipmapped) const { return (unsent_ & (mipmapped ? ~0u : 1u)) != 0; }
+    void SendUnsent(GlDevice* device, bool mipmapped)
     {
         device->BindTextureForUpload(name_);
-        for (uint32_t i = 0; i < levels_; ++i)
+        const uint32_t wanted = mipmapped ? levels_ : 1;
+        for (uint32_t i = 0; i < wanted; ++i)
             if (unsent_ & (1u << i)) Send(i);
     }
     bool Created() const { return name_ != 0 && glGetError() == GL_NO_ERROR; }
@@ -352,7 +355,8 @@ public:
 
     GLuint Name() const { return name_; }
     uint32_t Levels() const { return levels_; }
-    bool Opaque() const { return translucent_ == 0; }   // every level GL has, at full alpha everywhere
+    // Every level at full alpha everywhere; a level not sent yet holds zeros, so alpha 0 where the format has alpha.
+    bool Opaque() const { return translucent_ == 0 && (unsent_ == 0 || FullAlpha(format_, zero_, 1)); }
     // Sampler state lives in the texture object in GL 2.1; set it only when the stage asks for other values.
     void ApplySampler(GLint minFilter, GLint magFilter, GLint wrapS, GLint wrapT)
     {
@@ -399,6 +403,7 @@ private:
     std::unique_ptr<uint8_t, FreeCopy> copy_;
     GLuint       name_ = 0;
     uint32_t     unsent_ = 0;                        // levels GL has not been given yet, one bit each
+    static constexpr uint8_t zero_[4] = {};          // one texel of a level never sent
     uint32_t     translucent_ = 0;                   // levels sent with some alpha below full, one bit each
     GLint        min_ = GL_NEAREST_MIPMAP_LINEAR, mag_ = GL_LINEAR, wrapS_ = GL_REPEAT, wrapT_ = GL_REPEAT;
 };
@@ -688,7 +693,7 @@ void GlDevice::ApplyAllStates()
         unitTexture_[u] = 0;
         unitEnabled_[u] = false;
     }
-    stagesDirty_ = true;
+    stagesDirty_ = combinersDirty_ = true;
     arrays_.valid = false;
     boundElements_ = 0;
     fn.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -734,7 +739,7 @@ void GlDevice::ApplyRenderState(RenderState s)
     case RenderState::AlphaFunc:
         glAlphaFunc(CompareFunc(v(RenderState::AlphaFunc)), static_cast<GLclampf>(v(RenderState::AlphaRef) & 0xFF) / 255.0f);
         break;
-    case RenderState::TextureFactor: stagesDirty_ = true; break;
+    case RenderState::TextureFactor: stagesDirty_ = combinersDirty_ = true; break;
     case RenderState::MultisampleAntialias:
         if (v(s)) glEnable(GL_MULTISAMPLE);
         else glDisable(GL_MULTISAMPLE);
@@ -778,9 +783,15 @@ void GlDevice::ApplyTransforms()
 void GlDevice::ApplyStages()
 {
     if (!stagesDirty_) return;
-    for (uint32_t u = 0; u < MaxTextureStages; ++u)
-        if (textures_[u] && textures_[u]->Unsent()) textures_[u]->SendUnsent(this);
+    for (uint32_t u = 0; u < MaxTextureStages; ++u) {
+        GlTexture* tex = textures_[u];
+        const bool mipmapped = state_.stageStates[u][static_cast<int>(TextureStageState::MipFilter)] !=
+                               uint32_t(TextureFilter::None);
+        if (tex && tex->Unsent(mipmapped)) tex->SendUnsent(this, mipmapped);
+    }
     stagesDirty_ = false;                            // the uploads above bound unit 0; the loop below puts it right
+    const bool combiners = combinersDirty_;          // else only bindings changed: the units' combiners stand
+    combinersDirty_ = false;
     uint32_t tf = state_.renderStates[static_cast<int>(RenderState::TextureFactor)];
     const GLfloat factor[4] = {((tf >> 16) & 0xFF) / 255.0f, ((tf >> 8) & 0xFF) / 255.0f, (tf & 0xFF) / 255.0f,
                                (tf >> 24) / 255.0f};
@@ -815,6 +826,7 @@ void GlDevice::ApplyStages()
             tex->ApplySampler(minFilter, linearMag ? GL_LINEAR : GL_NEAREST, WrapMode(v(TextureStageState::AddressU)),
                               WrapMode(v(TextureStageState::AddressV)));
         }
+        if (!combiners) continue;
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
 
@@ -853,7 +865,7 @@ void GlDevice::ApplyStages()
             glTexEnvf(GL_TEXTURE_ENV, c.scale, scale);
         }
     }
-    arrays_.valid = false;                           // the coordinate sets follow the stages' indices
+    if (combiners) arrays_.valid = false;            // the coordinate sets follow the stages' indices
 }
 
 // Follows the stages' alpha as GL computes it: the source each argument names, the operation on
@@ -1149,7 +1161,7 @@ Result GlDevice::SetTextureStageState(uint32_t stage, TextureStageState s, uint3
     uint32_t& slot = state_.stageStates[stage][static_cast<int>(s)];
     if (slot != value) {
         slot = value;
-        stagesDirty_ = true;
+        stagesDirty_ = combinersDirty_ = true;
     }
     return Result::Ok;
 }

@@ -128,6 +128,7 @@ private:
 
     // What GL has now, to skip repeated work at draw time.
     bool     stagesDirty_ = true;
+    bool     combinersDirty_ = true;                 // stage states or the texture factor changed, not only bindings
     GLuint   unitTexture_[MaxTextureStages] = {};
     bool     unitEnabled_[MaxTextureStages] = {};
     bool     blendOn_ = false;
