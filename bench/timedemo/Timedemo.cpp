@@ -134,6 +134,7 @@ struct Lap {
     bool     completed = false;
     double   end[3] = {};
     uint64_t objectTriangles = 0, objectBytes = 0;
+    uint64_t levelPolygons = 0, objectsDrawn = 0;       // drawn by the frames, summed
     uint64_t draws = 0, stateChanges = 0, textureChanges = 0;   // play frames, on the recording device
     LoadPass loads[MaxLoads];
     int      loadCount = 0;
@@ -218,6 +219,8 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot, bool de
         l.streamed += objects;
         l.objectBytes += objects;
         l.objectTriangles += uint64_t(g.objectPolys);
+        l.levelPolygons += uint64_t(g.levelPolys);
+        l.objectsDrawn += g.objects.visibleCount;
         const uint64_t quads = g.effects.quadsDrawn;
         g.effects.quadsDrawn = 0;                    // a pass that drew no frame adds nothing
         l.streamed += quads * 4 * EffectVertexBytes;
@@ -600,6 +603,8 @@ int main(int argc, char** argv)
         std::printf("  game-side us per frame     %10.1f\n", l.frames ? l.gameSeconds * 1e6 / l.frames : 0.0);
         std::printf("  bytes streamed per frame   %10.1f  (their memcpy: %.3f us)\n", l.frames ? double(l.streamed) / l.frames : 0.0,
                     l.frames ? MemcpyMicroseconds(size_t(l.streamed / l.frames)) : 0.0);
+        std::printf("  drawn per frame            %10.1f  level polygons, %.1f objects\n",
+                    l.frames ? double(l.levelPolygons) / l.frames : 0.0, l.frames ? double(l.objectsDrawn) / l.frames : 0.0);
         std::printf("  of which objects, sky box  %10.1f  (%.1f object triangles a frame)\n",
                     l.frames ? double(l.objectBytes) / l.frames : 0.0, l.frames ? double(l.objectTriangles) / l.frames : 0.0);
         std::printf("  of which particles         %10.1f  (%llu frames drew particles)\n",
