@@ -28,10 +28,6 @@ protected:
         s.skybox = 1;
         ASSERT_NO_FATAL_FAILURE(StartGl(s));
         std::filesystem::create_directory("Screenshots");
-        demo::Output brush;
-        std::string error;
-        ASSERT_TRUE(demo::MakeBrushStages(&brush, &error)) << error;
-        for (const auto& [name, bytes] : brush.maps) ASSERT_TRUE(fmt::WriteFileAtomic(h->directory + "/maps/" + name, bytes)) << name;
     }
     // Non-black share of the 3D band, and the picture kept as a PNG.
     double Shoot(const std::string& keep)
