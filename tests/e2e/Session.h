@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/Driver.h"
+#include "tests/harness/CampaignFolder.h"
 #include "tools/formats/Texts.h"
 
 namespace e2e {
@@ -59,9 +60,8 @@ protected:
         dir = fs::absolute(name_);
         fs::remove_all(dir);
         fs::create_directories(dir);
-        const std::string demo = std::string(TORV_BINARY_DIR) + "/tools/demo/torvdemo";
-        ASSERT_EQ(e2e::Tool({demo, dir.string()}).find("error"), std::string::npos);
-        ASSERT_TRUE(fs::exists(dir / "data" / "data.pak"));
+        std::string error;
+        ASSERT_TRUE(harness::CopyCampaignFolder(dir.string(), &error)) << error;
         // The setup tool's record: 640 x 480 in a window, sound and music off, logging high.
         const uint8_t record[48] = {0x80, 0x02, 0, 0, 0xE0, 0x01, 0, 0,
                                     1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 1,

@@ -17,6 +17,7 @@
 #include "game/ui/Menu.h"
 #include "game/world/LevelMap.h"
 #include "tests/core/LogRows.h"
+#include "tests/harness/CampaignFolder.h"
 #include "tests/harness/CampaignWalker.h"
 #include "tests/harness/Harness.h"
 #include "tools/demo/Demo.h"
@@ -31,9 +32,8 @@ class Campaign : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        demo::Output campaign;
+        const demo::Output& campaign = harness::BuiltCampaign();
         std::string error;
-        ASSERT_TRUE(demo::MakeCampaign(&campaign, &error)) << error;
         ASSERT_TRUE(demo::WriteCampaign(campaign, h.directory, false, false, &error)) << error;
         Settings s = SettingsDefaults();
         s.logging = 1;

@@ -1,4 +1,4 @@
-// The demo campaign in memory, made once per test binary (it takes about a second to build).
+// The demo campaign in memory, read once per test binary from the folder the build wrote.
 // For binaries that link torv_demo.
 #pragma once
 #include <gtest/gtest.h>
@@ -8,20 +8,11 @@
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
 #include "game/shell/WinMain.h"
+#include "tests/harness/CampaignFolder.h"
 #include "tests/harness/Harness.h"
 #include "tools/demo/Demo.h"
 
-inline const demo::Output& Campaign()
-{
-    static demo::Output o;
-    static bool made = false;
-    if (!made) {
-        made = true;
-        std::string error;
-        EXPECT_TRUE(demo::MakeCampaign(&o, &error)) << error;
-    }
-    return o;
-}
+inline const demo::Output& Campaign() { return harness::BuiltCampaign(); }
 
 // A harness for pictures from the OpenGL backend: a real SDL window, no sound or music devices.
 inline harness::Options GlWindowOptions()

@@ -30,12 +30,8 @@ protected:
         s.skybox = 1;
         ASSERT_NO_FATAL_FAILURE(StartGl(s));
         std::filesystem::create_directory("Screenshots");
-        demo::Output brush;
-        std::string error;
-        ASSERT_TRUE(demo::MakeBrushStages(&brush, &error)) << error;
-        for (const auto& [name, bytes] : brush.maps) {
-            ASSERT_TRUE(fmt::WriteFileAtomic(h->directory + "/maps/" + name, bytes)) << name;
-            // The texture names of the map's header: polygon, vertex and texture count, then 50-byte names.
+        // The texture names of each map's header: polygon, vertex and texture count, then 50-byte names.
+        for (const auto& [name, bytes] : Campaign().maps) {
             if (name.size() != 9 || name.compare(2, 7, "map.dat") != 0 || bytes.size() < 12) continue;
             const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
             const uint32_t count = uint32_t(b[8]) | uint32_t(b[9]) << 8 | uint32_t(b[10]) << 16 | uint32_t(b[11]) << 24;

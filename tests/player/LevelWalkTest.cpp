@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tests/player/PlayerFixture.h"
+#include "tests/harness/CampaignFolder.h"
 #include "tools/demo/Demo.h"
 
 using namespace playertest;
@@ -16,9 +17,8 @@ class LevelWalk : public PlayerGame {};
 
 TEST_F(LevelWalk, LevelOneIsWalkedThroughBothStagesToItsEnd)
 {
-    demo::Output campaign;
+    const demo::Output& campaign = harness::BuiltCampaign();
     std::string error;
-    ASSERT_TRUE(demo::MakeCampaign(&campaign, &error)) << error;
     ASSERT_TRUE(demo::WriteCampaign(campaign, h.directory, false, false, &error)) << error;
     Start(80, 1);
     WriteArchive("data/data.pak", campaign.data);     // the campaign's texts again, effects included

@@ -9,6 +9,7 @@
 
 #include "platform/system/System.h"
 #include "tests/e2e/Driver.h"
+#include "tests/harness/CampaignFolder.h"
 #include "tests/shell/TestPlatform.h"
 
 namespace {
@@ -23,9 +24,8 @@ TEST(TorvProgram, StartsUpAndShutsDownCleanly)
     s.logging = 2;
     WriteSetupDat(s);
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server";
-    std::string demo = std::string(TORV_BINARY_DIR) + "/tools/demo/torvdemo";
-    const char* demoArgv[] = {demo.c_str(), ".", nullptr};
-    ASSERT_EQ(sys::RealSystem()->RunAndWait(demo.c_str(), demoArgv), 0);
+    std::string error;
+    ASSERT_TRUE(harness::CopyCampaignFolder(".", &error)) << error;
     e2e::Torv torv;
     ASSERT_TRUE(torv.Start(std::string(TORV_BINARY_DIR) + "/game/torv", "."));
     ASSERT_TRUE(torv.Close());                       // the player closes the window

@@ -6,6 +6,7 @@
 
 #include "tests/player/PlayerFixture.h"
 #include "tests/tools/BrushMaps.h"
+#include "tests/harness/CampaignFolder.h"
 #include "tools/demo/Demo.h"
 
 using namespace playertest;
@@ -63,9 +64,8 @@ TEST_F(BrushWalk, TheRampAndTheStepsAreClimbedAndTheWallHolds) {
 }
 
 TEST_F(BrushWalk, TheMainLoopWalksFromTheStartUpTheStairsToTheExit) {
-    demo::Output campaign;
+    demo::Output campaign = harness::BuiltCampaign();     // a copy: its level 1 changes
     std::string error;
-    ASSERT_TRUE(demo::MakeCampaign(&campaign, &error)) << error;
     ASSERT_TRUE(demo::WriteCampaign(campaign, h.directory, false, false, &error)) << error;
     // Level 1 becomes this one stage, with the placement the compiler wrote.
     const std::string maps = h.directory + "/maps";

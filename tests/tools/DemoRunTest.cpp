@@ -1,4 +1,5 @@
-// torvdemo run twice: the same bytes both times, and every name the game looks up is there.
+// torvdemo run twice (here, and by the build into its campaign/ folder, which the tests that play the
+// campaign read): the same bytes both times, and every name the game looks up is there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kTool = std::string(TORV_BINARY_DIR) + "/tools/demo/torvdemo";
+const fs::path kBuilt = std::string(TORV_BINARY_DIR) + "/campaign";
 
 int RunDemo(const std::string& out) {
     const char* argv[] = {kTool.c_str(), out.c_str(), nullptr};
@@ -35,9 +37,7 @@ class DemoRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         fs::remove_all("demo_a");
-        fs::remove_all("demo_b");
         ASSERT_EQ(RunDemo("demo_a"), 0);
-        ASSERT_EQ(RunDemo("demo_b"), 0);
     }
 };
 
@@ -50,12 +50,16 @@ TEST_F(DemoRun, TwoRunsWriteIdenticalBytes) {
         fs::path rel = fs::relative(e.path(), "demo_a");
         fmt::Bytes a, b;
         ASSERT_TRUE(fmt::ReadFile(e.path().string(), &a));
-        ASSERT_TRUE(fmt::ReadFile((fs::path("demo_b") / rel).string(), &b)) << rel;
+        ASSERT_TRUE(fmt::ReadFile((kBuilt / rel).string(), &b)) << rel;
         EXPECT_EQ(a, b) << rel;
         ++files;
     }
     EXPECT_GT(files, 60u);
     EXPECT_TRUE(fs::is_directory("demo_a/Screenshots"));
+    // Nothing more in the build's folder either (a file an older torvdemo wrote, say).
+    size_t built = 0;
+    for (const auto& e : fs::recursive_directory_iterator(kBuilt)) built += e.is_regular_file();
+    EXPECT_EQ(built, files);
 }
 
 TEST_F(DemoRun, EveryNameTheGameLooksUp) {
