@@ -1,6 +1,7 @@
 #include "tests/e2e/Driver.h"
 
 #include "tests/harness/RunTool.h"
+#include "tools/formats/Media.h"
 #include "tools/formats/Pak.h"
 
 #include <X11/Xlib.h>
@@ -181,12 +182,26 @@ void Torv::Point(int x, int y)
     MoveMouse(x / 2, y / 2);                         // the menus move it by twice the motion
 }
 
+// One grab of the window; the PNG is made from the same pixels, so it shows what the test read.
 bool Torv::Shot(const std::string& pngPath, Picture* picture)
 {
     const std::string ppm = folder_ + "/shot.ppm";
     Tool({"import", "-window", window_, "-depth", "8", "ppm:" + ppm});
-    if (!pngPath.empty()) Tool({"import", "-window", window_, pngPath});
-    return !picture || ReadPpm(ppm, picture);
+    Picture grabbed;
+    if (!ReadPpm(ppm, &grabbed)) return false;
+    if (!pngPath.empty()) {
+        fmt::Image img(grabbed.width, grabbed.height);
+        for (int y = 0; y < grabbed.height; ++y)
+            for (int x = 0; x < grabbed.width; ++x) {
+                const uint8_t* p = grabbed.At(x, y);
+                img.Set(x, y, p[0], p[1], p[2]);
+            }
+        fmt::Bytes png;
+        fmt::WritePng(img, &png);
+        std::ofstream(pngPath, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
+    if (picture) *picture = std::move(grabbed);
+    return true;
 }
 
 bool Torv::Close() { return SendClose(window_); }

@@ -29,9 +29,9 @@ protected:
         const int r = p[0], g = p[1], b = p[2];
         return (g > r + 12 && g > b + 25 && g < 200) || (b > r + 35 && b > g + 25 && r < 60 && g < 80);
     }
-    // The middle column and the top row of the widest run of soldier columns in the picture's
-    // band below the ceiling; false when none is seen.
-    bool FindSoldier(int* x, int* top) const
+    // The middle column, the top row and the width of the widest run of soldier columns in the
+    // picture's band below the ceiling; false when none is seen.
+    bool FindSoldier(int* x, int* top, int* width) const
     {
         std::vector<int> count(size_t(last.width), 0), first(size_t(last.width), -1);
         for (int xx = 0; xx < last.width; ++xx)
@@ -55,6 +55,7 @@ protected:
         if (best < 2) return false;
         *x = bestStart + best / 2;
         *top = first[size_t(*x)];
+        *width = best;
         return true;
     }
     // A score of 1 to 9999 in the last picture: its leading digit still the zero of "00000" (so
@@ -82,6 +83,12 @@ TEST_F(Fight, ASoldierOnTheScreenIsAimedAtAndShotAndTheScoreRises)
     torv.KeyDown("w");
     Wait(600);
     torv.KeyUp("w");
+    Wait(300);
+    // On towards the middle, inside the soldiers' round: standing at the door, a slow machine's
+    // aim lets a patrol walk into the player and push him back out into the corridor.
+    torv.KeyDown("w");
+    Wait(700);
+    torv.KeyUp("w");
     Wait(500);
     Step("01_room");
     // "score: 00000": five digits, all the same zero.
@@ -97,8 +104,8 @@ TEST_F(Fight, ASoldierOnTheScreenIsAimedAtAndShotAndTheScoreRises)
             rose = true;
             break;
         }
-        int x = 0, top = 0;
-        if (!FindSoldier(&x, &top)) {
+        int x = 0, top = 0, width = 0;
+        if (!FindSoldier(&x, &top, &width)) {
             torv.MoveMouse(40, 0);                         // look further round
             Wait(150);
             continue;
@@ -109,7 +116,9 @@ TEST_F(Fight, ASoldierOnTheScreenIsAimedAtAndShotAndTheScoreRises)
         const int mx = int(std::lround(yaw / 0.002)), my = int(std::lround(-pitch / 0.002));
         if (mx != 0 || my != 0) torv.MoveMouse(mx, my);
         Wait(60);
-        if (std::abs(mx) < 6) {
+        // Fire once the crosshair is on the middle third of the figure: on a slow machine a
+        // walking soldier moves on between two pictures, so waiting for the exact middle may never end.
+        if (std::abs(mx) < 6 || std::abs(x - last.width / 2) <= width / 6) {
             torv.Click();
             ++shots;
             Wait(380);                                     // the pistol's 350 ms between shots
