@@ -16,20 +16,14 @@
 #include "platform/image/Image.h"
 #include "tests/harness/DemoCampaign.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/Picture.h"
 #include "tools/demo/Demo.h"
 
 namespace {
 
 constexpr uint32_t W = 640, H = 480;
 
-struct Picture {
-    uint32_t  w = 0, h = 0;
-    uint32_t* px = nullptr;
-    Picture() = default;
-    Picture(const Picture&) = delete;
-    ~Picture() { image::FreeArgb(px); }
-    int Channel(uint32_t x, uint32_t y, int c) const { return int(px[y * w + x] >> (16 - 8 * c) & 255); }
-};
+using harness::Picture;
 
 // How the picture with effects differs from the one without.
 struct Difference {
