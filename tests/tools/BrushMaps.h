@@ -2,6 +2,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -49,6 +51,47 @@ inline std::string Box(int x0, int y0, int z0, int x1, int y1, int z1, const std
     return "{\n" + p(x0, y0, z0) + p(x0, y0 + 1, z0) + p(x0, y0, z0 + 1) + t + p(x0, y0, z0) + p(x0, y0, z0 + 1) + p(x0 + 1, y0, z0) + t +
            p(x0, y0, z0) + p(x0 + 1, y0, z0) + p(x0, y0 + 1, z0) + t + p(x1, y1, z1) + p(x1, y1 + 1, z1) + p(x1 + 1, y1, z1) + t +
            p(x1, y1, z1) + p(x1 + 1, y1, z1) + p(x1, y1, z1 + 1) + t + p(x1, y1, z1) + p(x1, y1, z1 + 1) + p(x1, y1 + 1, z1) + t + "}\n";
+}
+
+// A polygon is drawn whenever any part of it could be seen: its leaf's box holds every corner
+// (the game's frustum test), and every leaf that sees a leaf the polygon lies in sees the
+// polygon's leaf (the game's visibility test).
+inline void CheckCulling(const mapc::CompiledStage& st) {
+    const size_t L = st.bsp.leaves.size();
+    ASSERT_EQ(st.pvs.size(), L * L);
+    size_t misses = 0;
+    for (const fmt::MapPolygon& p : st.map.polygons) {
+        ASSERT_LT(p.leaf, L);
+        const fmt::BspLeaf& box = st.bsp.leaves[p.leaf];
+        float c[3] = {0, 0, 0};
+        for (const fmt::MapVertex& v : p.vertices) {
+            const float xyz[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_GE(xyz[a], box.min[a]) << "a corner outside the box of leaf " << p.leaf;
+                EXPECT_LE(xyz[a], box.max[a]) << "a corner outside the box of leaf " << p.leaf;
+                c[a] += xyz[a] / float(p.vertices.size());
+            }
+        }
+        // Points of the face (its middle, and each corner a quarter of the way to it), just in front.
+        std::vector<int32_t> in;
+        for (size_t k = 0; k <= p.vertices.size(); ++k) {
+            float q[3] = {c[0], c[1], c[2]};
+            if (k < p.vertices.size()) {
+                const float xyz[3] = {p.vertices[k].x, p.vertices[k].y, p.vertices[k].z};
+                for (int a = 0; a < 3; ++a) q[a] = xyz[a] + (c[a] - xyz[a]) * 0.25f;
+            }
+            const int32_t leaf = fmt::BspLocateLeaf(st.bsp, q[0] + p.normal[0] * 0.25f, q[1] + p.normal[1] * 0.25f,
+                                                    q[2] + p.normal[2] * 0.25f);
+            if (leaf >= 0 && std::find(in.begin(), in.end(), leaf) == in.end()) in.push_back(leaf);
+        }
+        for (int32_t b : in)
+            for (size_t a = 0; a < L; ++a)
+                if (st.pvs[a * L + size_t(b)] && !st.pvs[a * L + p.leaf] && misses++ < 10)
+                    ADD_FAILURE() << "leaf " << a << " sees leaf " << b << " where a polygon lies, but not its leaf " << p.leaf
+                                  << " (" << c[0] << " " << c[1] << " " << c[2] << ", facing " << p.normal[0] << " " << p.normal[1]
+                                  << " " << p.normal[2] << ")";
+    }
+    EXPECT_EQ(misses, 0u);
 }
 
 } // namespace brushtest

@@ -64,11 +64,13 @@ bool CompileBrushMap(const std::string& text, const BrushOptions& opt, BrushResu
     LeafBounds(&tree);
     // Visibility and light run on the structural leaves; the detail is cut in after them.
     st.clusters = NumberClusters(&tree);
-    const Tree structural = tree;
-    InsertDetail(scene, &tree);
+    // Faces are cut by the structural tree alone, so detail does not chop the walls around it.
     FilterFaces(scene, tree, &faces);
     MergeFaces(scene, &faces);
+    const Tree structural = tree;
+    InsertDetail(scene, &tree);
     WriteGameTree(scene, tree, &out->stage.bsp, &st.depth);
+    PlaceFaces(tree, &faces, &out->stage.bsp);
     st.leaves = out->stage.bsp.leaves.size();
     st.nodes = out->stage.bsp.nodes.size();
     st.seconds[1] = Since(t1);

@@ -35,6 +35,10 @@ size_t NumberClusters(Tree* tree);
 void InsertDetail(Scene& scene, Tree* tree);
 // Cuts the faces along the tree; the parts in solid leaves are dropped.
 void FilterFaces(const Scene& scene, const Tree& tree, std::vector<Face>* faces);
+// Each face (filtered through the structural tree) goes to one empty game leaf under its
+// structural leaf, the one whose box grows least to cover it; the box is grown. Every leaf of a
+// cluster has the cluster's visibility row, so the face is culled as it would be in any of them.
+void PlaceFaces(const Tree& tree, std::vector<Face>* faces, fmt::BspFile* bsp);
 // Faces of one plane, texture, projection and leaf merged where their union is convex.
 void MergeFaces(const Scene& scene, std::vector<Face>* faces);
 // The game's form: leaves only as front children. Depth is the longest walk in nodes.
