@@ -181,7 +181,9 @@ TEST_F(BrushMap, ADetailBrushIsSolidButAddsNoClusterToVisibility) {
     EXPECT_EQ(without.stats.clusters, 1u);
     EXPECT_EQ(with.stats.portals, without.stats.portals);
     EXPECT_EQ(without.stats.leaves, 1u);
-    EXPECT_GT(with.stats.leaves, 1u);
+    EXPECT_EQ(without.stats.cells, 1u);
+    EXPECT_GT(with.stats.cells, 1u);                 // cut into cells that share the room's leaf
+    EXPECT_EQ(with.stats.leaves, 1u);
     const size_t L = with.stage.bsp.leaves.size();
     ASSERT_EQ(with.stage.pvs.size(), L * L);
     EXPECT_EQ(std::count(with.stage.pvs.begin(), with.stage.pvs.end(), 1), std::ptrdiff_t(L * L));   // rows of one cluster
@@ -326,9 +328,11 @@ TEST_F(BrushMap, ACrateOfDetailLeavesTheWallsWholeAndTheirPolygonsAreDrawnWherev
     CheckPolygons(st);
     CheckNoTJunctions(st.map);
     CheckCulling(st);
-    // Five cuts, one a side the crate shows; its bottom on the floor makes no leaf.
-    EXPECT_EQ(bare.stats.leaves, 1u);
-    EXPECT_EQ(r.stats.leaves, 5u);
+    // Five cuts, one a side the crate shows; its bottom on the floor makes no cell. The cells
+    // share the room's leaf.
+    EXPECT_EQ(bare.stats.cells, 1u);
+    EXPECT_EQ(r.stats.cells, 5u);
+    EXPECT_EQ(r.stats.leaves, 1u);
     // Game axes: walls at x and z 0 and 256, ceiling at y 128; the crate x, z 96..160, top at y 48.
     auto count = [](const fmt::MapFile& m, int axis, float at, float normal) {
         int n = 0;
@@ -468,6 +472,6 @@ std::string CrateField(int n, bool detail) {
 
 TEST(BrushMapLimits, TooManyLeavesOrVerticesAreRefusedByName) {
     EXPECT_EQ(Refused(CrateField(52, false)), "the map needs 8212 leaves; the game's visibility matrix holds at most 8192");
-    EXPECT_EQ(Refused(CrateField(50, true)), "the map has 71832 vertices; the game holds at most 65535");
+    EXPECT_EQ(Refused(CrateField(50, true)), "the map has 71838 vertices; the game holds at most 65535");
     EXPECT_LT(Compile(CrateField(20, false), Options(false)).stats.leaves, 8192u);   // a smaller field fits
 }

@@ -554,39 +554,52 @@ struct GameWriter {
     }
 };
 
-void NumberLeaves(Tree& t, int node, std::vector<int>* order) {
+// The empty cells in tree order; the cells of one cluster share a game leaf, numbered in the
+// order their first cell comes.
+void NumberLeaves(Tree& t, int node, std::vector<int>* cells, std::vector<int>* clusterLeaf, int* leaves) {
     TreeNode& n = t.nodes[size_t(node)];
     if (n.plane < 0) {
-        if (!n.solid) {
-            n.leaf = int(order->size());
-            order->push_back(node);
+        if (n.solid) return;
+        cells->push_back(node);
+        if (n.cluster >= 0) {
+            if (size_t(n.cluster) >= clusterLeaf->size()) clusterLeaf->resize(size_t(n.cluster) + 1, -1);
+            int& shared = (*clusterLeaf)[size_t(n.cluster)];
+            if (shared < 0) shared = (*leaves)++;
+            n.leaf = shared;
+        } else {
+            n.leaf = (*leaves)++;
         }
         return;
     }
-    NumberLeaves(t, n.child[0], order);
-    NumberLeaves(t, n.child[1], order);
+    NumberLeaves(t, n.child[0], cells, clusterLeaf, leaves);
+    NumberLeaves(t, n.child[1], cells, clusterLeaf, leaves);
 }
 
 } // namespace
 
-void WriteGameTree(const Scene& scene, Tree& tree, fmt::BspFile* out, int* depth) {
+size_t WriteGameTree(const Scene& scene, Tree& tree, fmt::BspFile* out, int* depth) {
     out->nodes.clear();
     out->leaves.clear();
-    std::vector<int> order;
-    NumberLeaves(tree, tree.root, &order);
-    for (int node : order) {
+    std::vector<int> cells, clusterLeaf;
+    int leaves = 0;
+    NumberLeaves(tree, tree.root, &cells, &clusterLeaf, &leaves);
+    out->leaves.resize(size_t(leaves));
+    std::vector<uint8_t> seen(size_t(leaves), 0);
+    for (int node : cells) {
         const TreeNode& n = tree.nodes[size_t(node)];
-        fmt::BspLeaf l{};
+        fmt::BspLeaf& l = out->leaves[size_t(n.leaf)];
         for (int a = 0; a < 3; ++a) {
-            l.min[a] = float(n.mins[a]);
-            l.max[a] = float(n.maxs[a]);
+            const bool first = !seen[size_t(n.leaf)];
+            l.min[a] = first ? float(n.mins[a]) : std::min(l.min[a], float(n.mins[a]));
+            l.max[a] = first ? float(n.maxs[a]) : std::max(l.max[a], float(n.maxs[a]));
         }
-        out->leaves.push_back(l);
+        seen[size_t(n.leaf)] = 1;
     }
     GameWriter w{scene, tree, *out, 0, {}};
     w.solid.assign(tree.nodes.size(), -1);
-    if (!order.empty()) w.Emit(tree.root, 0);
+    if (!cells.empty()) w.Emit(tree.root, 0);
     *depth = w.depth;
+    return cells.size();
 }
 
 } // namespace mapc

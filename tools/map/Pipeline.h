@@ -41,8 +41,14 @@ void FilterFaces(const Scene& scene, const Tree& tree, std::vector<Face>* faces)
 void PlaceFaces(const Tree& tree, std::vector<Face>* faces, fmt::BspFile* bsp);
 // Faces of one plane, texture, projection and leaf merged where their union is convex.
 void MergeFaces(const Scene& scene, std::vector<Face>* faces);
-// The game's form: leaves only as front children. Depth is the longest walk in nodes.
-void WriteGameTree(const Scene& scene, Tree& tree, fmt::BspFile* out, int* depth);
+// Then across the leaves of the structural tree, where the union is convex and every cluster that
+// sees one part's leaf sees the other's: the union takes that leaf.
+void MergeAcrossClusters(const Scene& scene, const Tree& tree, size_t clusters, const std::vector<uint8_t>& clusterPvs,
+                         std::vector<Face>* faces);
+// The game's form: leaves only as front children. The empty cells detail cuts from one structural
+// leaf share its game leaf: one visibility row, one colour, a box round them all. Depth is the
+// longest walk in nodes; returns the number of empty cells.
+size_t WriteGameTree(const Scene& scene, Tree& tree, fmt::BspFile* out, int* depth);
 
 // Portals between all leaves; then the flood from the point entities.
 void MakePortals(const Scene& scene, Tree* tree);
