@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -63,33 +64,44 @@ inline void CheckCulling(const mapc::CompiledStage& st) {
     for (const fmt::MapPolygon& p : st.map.polygons) {
         ASSERT_LT(p.leaf, L);
         const fmt::BspLeaf& box = st.bsp.leaves[p.leaf];
-        float c[3] = {0, 0, 0};
         for (const fmt::MapVertex& v : p.vertices) {
             const float xyz[3] = {v.x, v.y, v.z};
             for (int a = 0; a < 3; ++a) {
                 EXPECT_GE(xyz[a], box.min[a]) << "a corner outside the box of leaf " << p.leaf;
                 EXPECT_LE(xyz[a], box.max[a]) << "a corner outside the box of leaf " << p.leaf;
-                c[a] += xyz[a] / float(p.vertices.size());
             }
         }
+        // The middle of the area (points on an edge pull the corners' mean towards it).
+        double c[3] = {0, 0, 0}, area = 0;
+        for (size_t t = 0; t + 2 < p.indices.size(); t += 3) {
+            const fmt::MapVertex &a = p.vertices[p.indices[t]], &b = p.vertices[p.indices[t + 1]], &d = p.vertices[p.indices[t + 2]];
+            const double e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {d.x - a.x, d.y - a.y, d.z - a.z};
+            const double cr[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            const double w = std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]);
+            c[0] += w * (a.x + b.x + d.x) / 3;
+            c[1] += w * (a.y + b.y + d.y) / 3;
+            c[2] += w * (a.z + b.z + d.z) / 3;
+            area += w;
+        }
+        if (area <= 0) continue;
+        for (double& v : c) v /= area;
         // Points of the face (its middle, and each corner a quarter of the way to it), just in front.
-        std::vector<int32_t> in;
+        std::vector<std::pair<int32_t, std::array<float, 3>>> in;
         for (size_t k = 0; k <= p.vertices.size(); ++k) {
-            float q[3] = {c[0], c[1], c[2]};
+            float q[3] = {float(c[0]), float(c[1]), float(c[2])};
             if (k < p.vertices.size()) {
                 const float xyz[3] = {p.vertices[k].x, p.vertices[k].y, p.vertices[k].z};
-                for (int a = 0; a < 3; ++a) q[a] = xyz[a] + (c[a] - xyz[a]) * 0.25f;
+                for (int a = 0; a < 3; ++a) q[a] = xyz[a] + (float(c[a]) - xyz[a]) * 0.25f;
             }
             const int32_t leaf = fmt::BspLocateLeaf(st.bsp, q[0] + p.normal[0] * 0.25f, q[1] + p.normal[1] * 0.25f,
                                                     q[2] + p.normal[2] * 0.25f);
-            if (leaf >= 0 && std::find(in.begin(), in.end(), leaf) == in.end()) in.push_back(leaf);
+            if (leaf >= 0) in.push_back({leaf, {q[0], q[1], q[2]}});
         }
-        for (int32_t b : in)
+        for (const auto& [b, q] : in)
             for (size_t a = 0; a < L; ++a)
                 if (st.pvs[a * L + size_t(b)] && !st.pvs[a * L + p.leaf] && misses++ < 10)
-                    ADD_FAILURE() << "leaf " << a << " sees leaf " << b << " where a polygon lies, but not its leaf " << p.leaf
-                                  << " (" << c[0] << " " << c[1] << " " << c[2] << ", facing " << p.normal[0] << " " << p.normal[1]
-                                  << " " << p.normal[2] << ")";
+                    ADD_FAILURE() << "leaf " << a << " sees leaf " << b << " at " << q[0] << " " << q[1] << " " << q[2]
+                                  << " in front of a polygon of leaf " << p.leaf << ", but not that leaf";
     }
     EXPECT_EQ(misses, 0u);
 }
