@@ -181,7 +181,9 @@ TEST_F(BrushMap, ADetailBrushIsSolidButAddsNoClusterToVisibility) {
     EXPECT_EQ(without.stats.clusters, 1u);
     EXPECT_EQ(with.stats.portals, without.stats.portals);
     EXPECT_EQ(without.stats.leaves, 1u);
-    EXPECT_GT(with.stats.leaves, 1u);
+    EXPECT_EQ(without.stats.cells, 1u);
+    EXPECT_GT(with.stats.cells, 1u);                 // cut into cells that share the room's leaf
+    EXPECT_EQ(with.stats.leaves, 1u);
     const size_t L = with.stage.bsp.leaves.size();
     ASSERT_EQ(with.stage.pvs.size(), L * L);
     EXPECT_EQ(std::count(with.stage.pvs.begin(), with.stage.pvs.end(), 1), std::ptrdiff_t(L * L));   // rows of one cluster
@@ -318,6 +320,45 @@ std::string Room(const std::string& inWorld, const std::string& after) {
            "{\n\"classname\" \"info_player_start\"\n\"origin\" \"64 64 8\"\n}\n{\n\"classname\" \"torv_exit\"\n\"origin\" \"200 200 48\"\n}\n" + after;
 }
 
+TEST_F(BrushMap, ACrateOfDetailLeavesTheWallsWholeAndTheirPolygonsAreDrawnWhereverTheyShow) {
+    // A crate in the middle of the floor: editor 96..160 on x and y, 48 high.
+    const std::string crate = "{\n\"classname\" \"func_detail\"\n" + Box(96, 96, 0, 160, 160, 48, "crate") + "}\n";
+    mapc::BrushResult r = Compile(Room("", crate)), bare = Compile(Room("", ""));
+    const mapc::CompiledStage& st = r.stage;
+    CheckPolygons(st);
+    CheckNoTJunctions(st.map);
+    CheckCulling(st);
+    // Five cuts, one a side the crate shows; its bottom on the floor makes no cell. The cells
+    // share the room's leaf.
+    EXPECT_EQ(bare.stats.cells, 1u);
+    EXPECT_EQ(r.stats.cells, 5u);
+    EXPECT_EQ(r.stats.leaves, 1u);
+    // Game axes: walls at x and z 0 and 256, ceiling at y 128; the crate x, z 96..160, top at y 48.
+    auto count = [](const fmt::MapFile& m, int axis, float at, float normal) {
+        int n = 0;
+        for (const fmt::MapPolygon& p : m.polygons) {
+            const float c[3] = {p.vertices[0].x, p.vertices[0].y, p.vertices[0].z};
+            n += p.normal[axis] == normal && c[axis] == at;
+        }
+        return n;
+    };
+    struct Side { int axis; float at, normal; bool room; } sides[] = {
+        {0, 0, 1, true}, {0, 256, -1, true}, {2, 0, 1, true}, {2, 256, -1, true}, {1, 128, -1, true},   // walls, ceiling
+        {0, 96, -1, false}, {0, 160, 1, false}, {2, 96, -1, false}, {2, 160, 1, false}, {1, 48, 1, false},   // the crate
+    };
+    for (const Side& s : sides) {
+        EXPECT_EQ(count(st.map, s.axis, s.at, s.normal), 1) << s.axis << " " << s.at;
+        EXPECT_EQ(count(bare.stage.map, s.axis, s.at, s.normal), s.room ? 1 : 0) << s.axis << " " << s.at;
+    }
+    EXPECT_LE(count(st.map, 1, 0, 1), 4);            // the floor round the crate
+    // Round a corner, with the crate in the near room: visibility still keeps every part in view.
+    mapc::BrushResult bent = Compile(Fixture("bent.map") + crate);
+    EXPECT_GT(bent.stats.clusters, 1u);
+    CheckPolygons(bent.stage);
+    CheckCulling(bent.stage);
+    EXPECT_LT(bent.stats.visShare, 1.0);
+}
+
 TEST(BrushMapReader, BrokenBrushesAndUnknownThingsAreSkippedWithAWarning) {
     const std::string repeat = "{\n( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) wall 0 0 0 1 1\n( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 ) wall 0 0 0 1 1\n"
                                "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 ) wall 0 0 0 1 1\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) wall 0 0 0 1 1\n"
@@ -431,6 +472,6 @@ std::string CrateField(int n, bool detail) {
 
 TEST(BrushMapLimits, TooManyLeavesOrVerticesAreRefusedByName) {
     EXPECT_EQ(Refused(CrateField(52, false)), "the map needs 8212 leaves; the game's visibility matrix holds at most 8192");
-    EXPECT_EQ(Refused(CrateField(50, true)), "the map has 87274 vertices; the game holds at most 65535");
+    EXPECT_EQ(Refused(CrateField(50, true)), "the map has 71838 vertices; the game holds at most 65535");
     EXPECT_LT(Compile(CrateField(20, false), Options(false)).stats.leaves, 8192u);   // a smaller field fits
 }

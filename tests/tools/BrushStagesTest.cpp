@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/tools/BrushMaps.h"
 #include "tools/demo/Demo.h"
 #include "tools/map/BrushCompiler.h"
 
@@ -49,6 +50,7 @@ TEST(BrushStages, EveryStageIsInTheRepositoryAndCompiles) {
         EXPECT_LE(m.textures.size(), 100u);
         EXPECT_LE(r.stats.vertices, 65535u);
         EXPECT_LE(r.stats.pages, 100u);
+        brushtest::CheckCulling(r.stage);
         // Walls that are neither along x nor along z: the angled corners.
         std::set<std::pair<int, int>> normals;
         for (const fmt::MapPolygon& p : m.polygons) normals.insert({int(std::lround(p.normal[0] * 10)), int(std::lround(p.normal[2] * 10))});

@@ -64,15 +64,17 @@ bool CompileBrushMap(const std::string& text, const BrushOptions& opt, BrushResu
     LeafBounds(&tree);
     // Visibility and light run on the structural leaves; the detail is cut in after them.
     st.clusters = NumberClusters(&tree);
-    const Tree structural = tree;
-    InsertDetail(scene, &tree);
+    // Faces are cut by the structural tree alone, so detail does not chop the walls around it.
     FilterFaces(scene, tree, &faces);
     MergeFaces(scene, &faces);
-    WriteGameTree(scene, tree, &out->stage.bsp, &st.depth);
+    const Tree structural = tree;
+    InsertDetail(scene, &tree);
+    st.cells = WriteGameTree(scene, tree, &out->stage.bsp, &st.depth);
     st.leaves = out->stage.bsp.leaves.size();
     st.nodes = out->stage.bsp.nodes.size();
     st.seconds[1] = Since(t1);
-    say("tree: " + std::to_string(st.nodes) + " nodes, " + std::to_string(st.leaves) + " leaves, depth " + std::to_string(st.depth));
+    say("tree: " + std::to_string(st.nodes) + " nodes, " + std::to_string(st.leaves) + " leaves of " + std::to_string(st.cells) +
+        " cells, depth " + std::to_string(st.depth));
     if (st.leaves == 0) {
         *error = "the map has no empty space";
         return false;
@@ -98,6 +100,8 @@ bool CompileBrushMap(const std::string& text, const BrushOptions& opt, BrushResu
     VisStats vs;
     std::vector<uint8_t> clusterPvs;
     BuildPvs(structural, st.clusters, opt.fullVis, opt.threads, &clusterPvs, &vs);
+    MergeAcrossClusters(scene, structural, st.clusters, clusterPvs, &faces);
+    PlaceFaces(tree, &faces, &out->stage.bsp);
     st.portals = vs.portals;
     st.visShare = ExpandPvs(tree, st.leaves, st.clusters, clusterPvs, &out->stage.pvs);
     st.seconds[2] = Since(t2);

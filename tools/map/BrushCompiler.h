@@ -10,7 +10,7 @@
 namespace mapc {
 
 struct BrushStats {
-    size_t brushes = 0, faces = 0, polygons = 0, vertices = 0, nodes = 0, leaves = 0, clusters = 0, portals = 0, pages = 0;
+    size_t brushes = 0, faces = 0, polygons = 0, vertices = 0, nodes = 0, leaves = 0, cells = 0, clusters = 0, portals = 0, pages = 0;
     int depth = 0;
     double visShare = 0, luxel = 16;
     double seconds[5] = {};              // geometry (parse, CSG, tree), portals, visibility, light, write

@@ -109,6 +109,90 @@ void SplitPiece(const Piece& p, int plane, const PlaneTable& planes, Piece* fron
     }
 }
 
+// The convex space a node holds: its boundary planes (facing out) and their windings.
+struct Region {
+    std::vector<Plane> planes;
+    std::vector<Winding> sides;
+};
+
+Region BoxRegion(Vec3 mins, Vec3 maxs) {
+    Region r;
+    for (int a = 0; a < 3; ++a) {
+        Plane hi, lo;
+        hi.n[a] = 1;
+        hi.d = maxs[a];
+        lo.n[a] = -1;
+        lo.d = -mins[a];
+        r.planes.push_back(hi);
+        r.planes.push_back(lo);
+    }
+    for (const Plane& p : r.planes) {
+        Winding w = BaseWinding(p);
+        for (const Plane& q : r.planes)
+            if (&q != &p) ClipWinding(&w, q.Flipped(), 0);
+        r.sides.push_back(std::move(w));
+    }
+    return r;
+}
+
+constexpr double kRegionCut = 0.1;               // a plane nearer than this to all of a region leaves it whole
+
+// 1 or -1: the region lies wholly in front of or behind the plane; 0: the plane cuts it.
+int RegionSide(const Region& r, const Plane& pl) {
+    double lo = 0, hi = 0;
+    for (const Winding& w : r.sides)
+        for (const Vec3& v : w) {
+            const double d = pl.Dist(v);
+            lo = std::min(lo, d);
+            hi = std::max(hi, d);
+        }
+    if (hi <= kRegionCut) return -1;
+    if (lo >= -kRegionCut) return 1;
+    return 0;
+}
+
+void SplitRegion(const Region& r, const Plane& pl, Region* front, Region* back) {
+    *front = Region{};
+    *back = Region{};
+    if (const int side = RegionSide(r, pl)) {
+        *(side > 0 ? front : back) = r;
+        return;
+    }
+    Winding mid = BaseWinding(pl);
+    for (size_t i = 0; i < r.sides.size(); ++i) {
+        ClipWinding(&mid, r.planes[i].Flipped(), 0);
+        Winding f, b;
+        Side cls = SplitWinding(r.sides[i], pl, &f, &b);
+        if (cls == Side::Front) f = r.sides[i];
+        if (cls == Side::Back) b = r.sides[i];
+        if (f.size() >= 3) {
+            front->planes.push_back(r.planes[i]);
+            front->sides.push_back(std::move(f));
+        }
+        if (b.size() >= 3) {
+            back->planes.push_back(r.planes[i]);
+            back->sides.push_back(std::move(b));
+        }
+    }
+    if (mid.size() >= 3 && !front->sides.empty() && !back->sides.empty()) {
+        front->planes.push_back(pl.Flipped());
+        front->sides.push_back(mid);
+        back->planes.push_back(pl);
+        back->sides.push_back(std::move(mid));
+    }
+}
+
+void RegionBounds(const Region& r, Vec3* mins, Vec3* maxs) {
+    *mins = {1e30, 1e30, 1e30};
+    *maxs = {-1e30, -1e30, -1e30};
+    for (const Winding& w : r.sides)
+        for (const Vec3& v : w)
+            for (int a = 0; a < 3; ++a) {
+                (*mins)[a] = std::min((*mins)[a], v[a]);
+                (*maxs)[a] = std::max((*maxs)[a], v[a]);
+            }
+}
+
 struct Builder {
     const PlaneTable& planes;
     Tree& tree;
@@ -156,12 +240,26 @@ struct Builder {
         return best;
     }
 
-    int Build(std::vector<Piece> pieces, Vec3 mins, Vec3 maxs) {
+    // With a region (detail inside a leaf), a plane that does not cut the space makes no node:
+    // the pieces beyond it lie outside and go, so no leaf is left without volume.
+    int Build(std::vector<Piece> pieces, Vec3 mins, Vec3 maxs, const Region* region = nullptr) {
         int self = int(tree.nodes.size());
         tree.nodes.emplace_back();
+        if (region && region->sides.empty()) region = nullptr;
+        if (region) RegionBounds(*region, &mins, &maxs);
         tree.nodes[size_t(self)].mins = mins;
         tree.nodes[size_t(self)].maxs = maxs;
         int plane = Choose(pieces);
+        for (int side; region && plane >= 0 && (side = RegionSide(*region, planes[plane])) != 0; plane = Choose(pieces)) {
+            std::vector<Piece> kept;
+            for (Piece& p : pieces) {
+                if (PieceSide(p, planes[plane]) == -side) continue;
+                for (BrushSide& s : p.sides)
+                    if ((s.plane & ~1) == plane) s.tested = true;
+                kept.push_back(std::move(p));
+            }
+            pieces = std::move(kept);
+        }
         if (plane < 0) {
             tree.nodes[size_t(self)].solid = !pieces.empty();
             return self;
@@ -186,8 +284,10 @@ struct Builder {
         for (int a = 0; a < 3; ++a)
             if (pl.n[a] == 1) { cmins[0][a] = pl.d; cmaxs[1][a] = pl.d; }
         tree.nodes[size_t(self)].plane = plane;
-        int f = Build(std::move(sides[0]), cmins[0], cmaxs[0]);
-        int b = Build(std::move(sides[1]), cmins[1], cmaxs[1]);
+        Region parts[2];
+        if (region) SplitRegion(*region, pl, &parts[0], &parts[1]);
+        int f = Build(std::move(sides[0]), cmins[0], cmaxs[0], region ? &parts[0] : nullptr);
+        int b = Build(std::move(sides[1]), cmins[1], cmaxs[1], region ? &parts[1] : nullptr);
         tree.nodes[size_t(self)].child[0] = f;
         tree.nodes[size_t(self)].child[1] = b;
         return self;
@@ -238,7 +338,7 @@ void Clusters(Tree& t, int node, size_t* count) {
 
 // Pushes the detail pieces down to the empty leaves they reach and builds each such leaf into a
 // subtree of its own.
-void Insert(Builder& bld, int node, std::vector<Piece> pieces) {
+void Insert(Builder& bld, int node, std::vector<Piece> pieces, const Region& region) {
     if (pieces.empty()) return;
     Tree& t = bld.tree;
     if (t.IsLeaf(node)) {
@@ -246,7 +346,7 @@ void Insert(Builder& bld, int node, std::vector<Piece> pieces) {
         const int cluster = t.nodes[size_t(node)].cluster;
         const Vec3 mins = t.nodes[size_t(node)].mins, maxs = t.nodes[size_t(node)].maxs;
         size_t first = t.nodes.size();
-        int sub = bld.Build(std::move(pieces), mins, maxs);
+        int sub = bld.Build(std::move(pieces), mins, maxs, region.sides.empty() ? nullptr : &region);
         for (size_t i = first; i < t.nodes.size(); ++i) t.nodes[i].cluster = cluster;
         t.nodes[size_t(node)] = t.nodes[size_t(sub)];    // the leaf's slot takes the subtree's root
         return;
@@ -268,8 +368,10 @@ void Insert(Builder& bld, int node, std::vector<Piece> pieces) {
             for (BrushSide& s : p.sides)
                 if ((s.plane & ~1) == (plane & ~1)) s.tested = true;
     const int front = t.nodes[size_t(node)].child[0], back = t.nodes[size_t(node)].child[1];
-    Insert(bld, front, std::move(sides[0]));
-    Insert(bld, back, std::move(sides[1]));
+    Region parts[2];
+    SplitRegion(region, bld.planes[plane], &parts[0], &parts[1]);
+    Insert(bld, front, std::move(sides[0]), parts[0]);
+    Insert(bld, back, std::move(sides[1]), parts[1]);
 }
 
 } // namespace
@@ -291,7 +393,7 @@ void InsertDetail(Scene& scene, Tree* tree) {
         pieces.push_back(std::move(p));
     }
     Builder bld{scene.planes, *tree};
-    Insert(bld, tree->root, std::move(pieces));
+    Insert(bld, tree->root, std::move(pieces), BoxRegion(tree->mins, tree->maxs));
 }
 
 namespace {
@@ -323,6 +425,56 @@ void FilterFaces(const Scene& scene, const Tree& tree, std::vector<Face>* faces)
     std::vector<Face> out;
     for (Face& f : *faces) Filter(scene, tree, std::move(f), tree.root, &out);
     *faces = std::move(out);
+}
+
+namespace {
+
+void EmptyLeavesUnder(const Tree& t, int node, std::vector<int>* out) {
+    const TreeNode& n = t.nodes[size_t(node)];
+    if (n.plane < 0) {
+        if (!n.solid && n.leaf >= 0) out->push_back(node);
+        return;
+    }
+    EmptyLeavesUnder(t, n.child[0], out);
+    EmptyLeavesUnder(t, n.child[1], out);
+}
+
+double BoxVolume(const fmt::BspLeaf& l) {
+    return double(l.max[0] - l.min[0]) * double(l.max[1] - l.min[1]) * double(l.max[2] - l.min[2]);
+}
+
+} // namespace
+
+void PlaceFaces(const Tree& tree, std::vector<Face>* faces, fmt::BspFile* bsp) {
+    std::vector<Face> kept;
+    std::vector<int> under;
+    for (Face& f : *faces) {
+        under.clear();
+        EmptyLeavesUnder(tree, f.node, &under);
+        if (under.empty()) continue;                 // the detail fills the whole leaf
+        fmt::BspLeaf grown{};
+        int best = -1;
+        double bestGrowth = 0;
+        for (int node : under) {
+            fmt::BspLeaf g = bsp->leaves[size_t(tree.nodes[size_t(node)].leaf)];
+            const double before = BoxVolume(g);
+            for (const Vec3& v : f.w)
+                for (int a = 0; a < 3; ++a) {
+                    g.min[a] = std::min(g.min[a], float(v[a]));
+                    g.max[a] = std::max(g.max[a], float(v[a]));
+                }
+            const double growth = BoxVolume(g) - before;
+            if (best < 0 || growth < bestGrowth) {
+                best = node;
+                bestGrowth = growth;
+                grown = g;
+            }
+        }
+        f.node = best;
+        bsp->leaves[size_t(tree.nodes[size_t(best)].leaf)] = grown;
+        kept.push_back(std::move(f));
+    }
+    *faces = std::move(kept);
 }
 
 namespace {
@@ -402,39 +554,52 @@ struct GameWriter {
     }
 };
 
-void NumberLeaves(Tree& t, int node, std::vector<int>* order) {
+// The empty cells in tree order; the cells of one cluster share a game leaf, numbered in the
+// order their first cell comes.
+void NumberLeaves(Tree& t, int node, std::vector<int>* cells, std::vector<int>* clusterLeaf, int* leaves) {
     TreeNode& n = t.nodes[size_t(node)];
     if (n.plane < 0) {
-        if (!n.solid) {
-            n.leaf = int(order->size());
-            order->push_back(node);
+        if (n.solid) return;
+        cells->push_back(node);
+        if (n.cluster >= 0) {
+            if (size_t(n.cluster) >= clusterLeaf->size()) clusterLeaf->resize(size_t(n.cluster) + 1, -1);
+            int& shared = (*clusterLeaf)[size_t(n.cluster)];
+            if (shared < 0) shared = (*leaves)++;
+            n.leaf = shared;
+        } else {
+            n.leaf = (*leaves)++;
         }
         return;
     }
-    NumberLeaves(t, n.child[0], order);
-    NumberLeaves(t, n.child[1], order);
+    NumberLeaves(t, n.child[0], cells, clusterLeaf, leaves);
+    NumberLeaves(t, n.child[1], cells, clusterLeaf, leaves);
 }
 
 } // namespace
 
-void WriteGameTree(const Scene& scene, Tree& tree, fmt::BspFile* out, int* depth) {
+size_t WriteGameTree(const Scene& scene, Tree& tree, fmt::BspFile* out, int* depth) {
     out->nodes.clear();
     out->leaves.clear();
-    std::vector<int> order;
-    NumberLeaves(tree, tree.root, &order);
-    for (int node : order) {
+    std::vector<int> cells, clusterLeaf;
+    int leaves = 0;
+    NumberLeaves(tree, tree.root, &cells, &clusterLeaf, &leaves);
+    out->leaves.resize(size_t(leaves));
+    std::vector<uint8_t> seen(size_t(leaves), 0);
+    for (int node : cells) {
         const TreeNode& n = tree.nodes[size_t(node)];
-        fmt::BspLeaf l{};
+        fmt::BspLeaf& l = out->leaves[size_t(n.leaf)];
         for (int a = 0; a < 3; ++a) {
-            l.min[a] = float(n.mins[a]);
-            l.max[a] = float(n.maxs[a]);
+            const bool first = !seen[size_t(n.leaf)];
+            l.min[a] = first ? float(n.mins[a]) : std::min(l.min[a], float(n.mins[a]));
+            l.max[a] = first ? float(n.maxs[a]) : std::max(l.max[a], float(n.maxs[a]));
         }
-        out->leaves.push_back(l);
+        seen[size_t(n.leaf)] = 1;
     }
     GameWriter w{scene, tree, *out, 0, {}};
     w.solid.assign(tree.nodes.size(), -1);
-    if (!order.empty()) w.Emit(tree.root, 0);
+    if (!cells.empty()) w.Emit(tree.root, 0);
     *depth = w.depth;
+    return cells.size();
 }
 
 } // namespace mapc

@@ -52,13 +52,14 @@ bool SameMapping(const TexMapping& a, const TexMapping& b) {
     return true;
 }
 
-} // namespace
-
-void MergeFaces(const Scene& scene, std::vector<Face>* faces) {
+// Merges within groups of one plane, texture and kind (and node when byNode); join gives the
+// node of the union of two faces, or -1 where they must stay apart.
+template <typename Join>
+void MergeGroups(const Scene& scene, std::vector<Face>* faces, bool byNode, Join join) {
     std::map<std::tuple<int, int, int, bool>, std::vector<size_t>> groups;
     for (size_t i = 0; i < faces->size(); ++i) {
         const Face& f = (*faces)[i];
-        groups[{f.node, f.plane, f.texture, f.detail}].push_back(i);
+        groups[{byNode ? f.node : 0, f.plane, f.texture, f.detail}].push_back(i);
     }
     std::vector<uint8_t> gone(faces->size(), 0);
     auto point = [](const Vec3& v) {
@@ -88,9 +89,12 @@ void MergeFaces(const Scene& scene, std::vector<Face>* faces) {
                         Face& a = (*faces)[std::min(i, j)];
                         Face& b = (*faces)[std::max(i, j)];
                         if (!SameMapping(a.tex, b.tex)) continue;
+                        const int node = join(a, b);
+                        if (node < 0) continue;
                         Winding u = Union(a.w, b.w, pl);
                         if (u.empty()) continue;
                         a.w = std::move(u);
+                        a.node = node;
                         gone[std::max(i, j)] = 1;
                         touched[std::min(i, j)] = 1;
                         merged = true;
@@ -101,6 +105,32 @@ void MergeFaces(const Scene& scene, std::vector<Face>* faces) {
     for (size_t i = 0; i < faces->size(); ++i)
         if (!gone[i]) out.push_back(std::move((*faces)[i]));
     *faces = std::move(out);
+}
+
+} // namespace
+
+void MergeFaces(const Scene& scene, std::vector<Face>* faces) {
+    MergeGroups(scene, faces, true, [](const Face& a, const Face&) { return a.node; });
+}
+
+void MergeAcrossClusters(const Scene& scene, const Tree& tree, size_t clusters, const std::vector<uint8_t>& clusterPvs,
+                         std::vector<Face>* faces) {
+    // Every cluster that sees b's also sees a's: a's cluster may draw both.
+    auto within = [&](int b, int a) {
+        if (a == b) return true;
+        if (a < 0 || b < 0 || size_t(a) >= clusters || size_t(b) >= clusters) return false;
+        const uint8_t* ra = clusterPvs.data() + size_t(a) * clusters;
+        const uint8_t* rb = clusterPvs.data() + size_t(b) * clusters;
+        for (size_t k = 0; k < clusters; ++k)
+            if (rb[k] && !ra[k]) return false;
+        return true;
+    };
+    MergeGroups(scene, faces, false, [&](const Face& a, const Face& b) {
+        const int ca = tree.nodes[size_t(a.node)].cluster, cb = tree.nodes[size_t(b.node)].cluster;
+        if (within(cb, ca)) return a.node;
+        if (within(ca, cb)) return b.node;
+        return -1;
+    });
 }
 
 } // namespace mapc

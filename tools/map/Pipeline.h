@@ -35,10 +35,20 @@ size_t NumberClusters(Tree* tree);
 void InsertDetail(Scene& scene, Tree* tree);
 // Cuts the faces along the tree; the parts in solid leaves are dropped.
 void FilterFaces(const Scene& scene, const Tree& tree, std::vector<Face>* faces);
+// Each face (filtered through the structural tree) goes to one empty game leaf under its
+// structural leaf, the one whose box grows least to cover it; the box is grown. Every leaf of a
+// cluster has the cluster's visibility row, so the face is culled as it would be in any of them.
+void PlaceFaces(const Tree& tree, std::vector<Face>* faces, fmt::BspFile* bsp);
 // Faces of one plane, texture, projection and leaf merged where their union is convex.
 void MergeFaces(const Scene& scene, std::vector<Face>* faces);
-// The game's form: leaves only as front children. Depth is the longest walk in nodes.
-void WriteGameTree(const Scene& scene, Tree& tree, fmt::BspFile* out, int* depth);
+// Then across the leaves of the structural tree, where the union is convex and every cluster that
+// sees one part's leaf sees the other's: the union takes that leaf.
+void MergeAcrossClusters(const Scene& scene, const Tree& tree, size_t clusters, const std::vector<uint8_t>& clusterPvs,
+                         std::vector<Face>* faces);
+// The game's form: leaves only as front children. The empty cells detail cuts from one structural
+// leaf share its game leaf: one visibility row, one colour, a box round them all. Depth is the
+// longest walk in nodes; returns the number of empty cells.
+size_t WriteGameTree(const Scene& scene, Tree& tree, fmt::BspFile* out, int* depth);
 
 // Portals between all leaves; then the flood from the point entities.
 void MakePortals(const Scene& scene, Tree* tree);
