@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include "platform/gfx/gl/GlDevice.h"
+#include "platform/gfx/gl/RasterThreads.h"
 #include "platform/window/Window.h"
 
 namespace gfx {
@@ -138,6 +139,7 @@ public:
             SDL_GL_DeleteContext(ctx);
             return Result::NotAvailable;
         }
+        gl::SpreadRasterWorkers();                   // the context has just started them
         auto* device = new gl::GlDevice(sdl, ctx, caps_, options_.keepEveryPicture);
         Result r = device->Init(pp);
         if (r != Result::Ok) {
