@@ -139,7 +139,9 @@ public:
             SDL_GL_DeleteContext(ctx);
             return Result::NotAvailable;
         }
-        gl::SpreadRasterWorkers();                   // the context has just started them
+        // The context has just started them; TORV_RASTER_SPREAD=0 leaves them to the scheduler.
+        const char* spread = SDL_getenv("TORV_RASTER_SPREAD");
+        if (!spread || std::strcmp(spread, "0") != 0) gl::SpreadRasterWorkers();
         auto* device = new gl::GlDevice(sdl, ctx, caps_, options_.keepEveryPicture);
         Result r = device->Init(pp);
         if (r != Result::Ok) {
