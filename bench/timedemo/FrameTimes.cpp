@@ -91,10 +91,11 @@ void PrintDistribution(const FrameDistribution& d)
 
 void WriteCsv(FILE* out, const FrameTimes& t, int lap, bool header)
 {
-    if (header) std::fprintf(out, "lap,frame,ms,kind,level,stage,mode\n");
+    if (header) std::fprintf(out, "lap,frame,ms,kind,level,stage,mode,cpu_ms,main_ms\n");
     for (size_t i = 0; i < t.Count(); ++i) {
         const FrameRecord& f = t.At(i);
-        std::fprintf(out, "%d,%zu,%.3f,%s,%d,%d,%d\n", lap, i, f.ms, FrameKindName(f.kind), f.level, f.stage, f.mode);
+        std::fprintf(out, "%d,%zu,%.3f,%s,%d,%d,%d,%.3f,%.3f\n", lap, i, f.ms, FrameKindName(f.kind), f.level, f.stage,
+                     f.mode, f.cpuMs, f.mainMs);
     }
 }
 

@@ -20,6 +20,9 @@ struct FrameRecord {
     float     ms;
     FrameKind kind;
     uint8_t   level, stage, mode;
+    // CPU time of the pass: every thread, and the drawing thread alone. A slow frame whose
+    // threads used no more than usual waited for a processor.
+    float     cpuMs, mainMs;
 };
 
 // Room for the whole lap is taken before it starts: adding a frame never allocates.
@@ -27,10 +30,11 @@ class FrameTimes {
 public:
     void Reserve(size_t frames) { frames_.reserve(frames); }
     void Clear() { frames_.clear(); }
-    void Add(double seconds, FrameKind kind, int level, int stage, int mode)
+    void Add(double seconds, FrameKind kind, int level, int stage, int mode, double cpuSeconds = 0, double mainSeconds = 0)
     {
         if (frames_.size() < frames_.capacity())
-            frames_.push_back({float(seconds * 1e3), kind, uint8_t(level), uint8_t(stage), uint8_t(mode)});
+            frames_.push_back({float(seconds * 1e3), kind, uint8_t(level), uint8_t(stage), uint8_t(mode),
+                               float(cpuSeconds * 1e3), float(mainSeconds * 1e3)});
     }
     size_t             Count() const { return frames_.size(); }
     const FrameRecord& At(size_t i) const { return frames_[i]; }
@@ -65,7 +69,7 @@ double MsToFirstPlay(const FrameTimes& t, size_t* frames);
 // stage 2 mode 0: 5.7 ms").
 void PrintDistribution(const FrameDistribution& d);
 
-// "lap,frame,ms,kind,level,stage,mode" rows; the header when asked.
+// "lap,frame,ms,kind,level,stage,mode,cpu_ms,main_ms" rows; the header when asked.
 void WriteCsv(FILE* out, const FrameTimes& t, int lap, bool header);
 
 } // namespace timedemo

@@ -240,7 +240,7 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot, bool de
                     : loading ? timedemo::FrameKind::Settle
                     : play    ? timedemo::FrameKind::Play
                               : timedemo::FrameKind::Screen,
-                    g.level, g.stage, g.mode);
+                    g.level, g.stage, g.mode, cpu, mainCpu);
         if (changed || loading) {
             l.loadAllocations += made;
         } else if (play) {

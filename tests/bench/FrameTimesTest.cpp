@@ -64,16 +64,16 @@ TEST(FrameTimes, CsvHasAHeaderAndARowPerFrame)
 {
     timedemo::FrameTimes t;
     t.Reserve(2);
-    t.Add(0.0125, FrameKind::Change, 7, 2, 0);
-    t.Add(0.004, FrameKind::Play, 7, 2, 9);
+    t.Add(0.0125, FrameKind::Change, 7, 2, 0, 0.0203, 0.011);
+    t.Add(0.004, FrameKind::Play, 7, 2, 9, 0.0071, 0.00092);
     char* text = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);
     ASSERT_NE(out, nullptr);
     timedemo::WriteCsv(out, t, 2, true);
     std::fclose(out);
-    EXPECT_EQ(std::string(text, size), "lap,frame,ms,kind,level,stage,mode\n"
-                                       "2,0,12.500,change,7,2,0\n"
-                                       "2,1,4.000,play,7,2,9\n");
+    EXPECT_EQ(std::string(text, size), "lap,frame,ms,kind,level,stage,mode,cpu_ms,main_ms\n"
+                                       "2,0,12.500,change,7,2,0,20.300,11.000\n"
+                                       "2,1,4.000,play,7,2,9,7.100,0.920\n");
     std::free(text);
 }
