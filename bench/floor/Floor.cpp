@@ -1,4 +1,5 @@
 #include "bench/floor/Floor.h"
+#include "platform/gfx/gl/RasterThreads.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -193,6 +194,7 @@ bool MeasureFloor(int width, int height, double seconds, int rounds, FloorFigure
     }
     SDL_GL_MakeCurrent(window, context);
     SDL_GL_SetSwapInterval(0);
+    gfx::gl::SpreadRasterWorkersUnlessTurnedOff();   // as the game's device does: the same rasteriser
     Scene scene;
     scene.gl.ActiveTexture = reinterpret_cast<void(APIENTRY*)(GLenum)>(SDL_GL_GetProcAddress("glActiveTexture"));
     scene.gl.ClientActiveTexture =

@@ -139,9 +139,7 @@ public:
             SDL_GL_DeleteContext(ctx);
             return Result::NotAvailable;
         }
-        // The context has just started them; TORV_RASTER_SPREAD=0 leaves them to the scheduler.
-        const char* spread = SDL_getenv("TORV_RASTER_SPREAD");
-        if (!spread || std::strcmp(spread, "0") != 0) gl::SpreadRasterWorkers();
+        gl::SpreadRasterWorkersUnlessTurnedOff();     // the context has just started them
         auto* device = new gl::GlDevice(sdl, ctx, caps_, options_.keepEveryPicture);
         Result r = device->Init(pp);
         if (r != Result::Ok) {

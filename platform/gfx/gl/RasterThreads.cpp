@@ -86,4 +86,10 @@ int SpreadRasterWorkers()
     return placed;
 }
 
+int SpreadRasterWorkersUnlessTurnedOff()
+{
+    const char* spread = std::getenv("TORV_RASTER_SPREAD");
+    return spread && std::strcmp(spread, "0") == 0 ? 0 : SpreadRasterWorkers();
+}
+
 } // namespace gfx::gl

@@ -28,4 +28,8 @@ std::vector<int> AllowedProcessors();
 // Finds this process's rasteriser workers and gives each its processor; the count of threads placed.
 int SpreadRasterWorkers();
 
+// SpreadRasterWorkers, unless the environment's TORV_RASTER_SPREAD=0 leaves them to the scheduler
+// (to compare the two placements on one build).
+int SpreadRasterWorkersUnlessTurnedOff();
+
 } // namespace gfx::gl
