@@ -11,10 +11,12 @@
 // needs dead (half of them, and on level 7 the boss) and shoots them down before it flies on to the
 // exit. --record FILE walks the script once and keeps it as a demo.
 // Each lap prints its frame-time distribution; --csv FILE writes every frame's time. --stress flies
-// the worst legal stage (bench/timedemo/StressStage.h) in place of level 1, twice round its room.
+// the worst legal stage (bench/timedemo/StressStage.h) in place of level 1, twice round its room,
+// then shoots down the half of its enemies its exit waits for.
 // --startup first times the start of the game up to its first intro frame.
 // The level is played twice: the first lap also warms the driver's shader caches. Exits 1 when a
-// frame of the second lap after a stage load allocated, or a lap did not finish the level.
+// frame of the second lap after a stage load allocated, a lap did not finish the level (told so:
+// "NOT completed"), or the stress stage did not load whole.
 //
 //     timedemo [--gl | --recorder] [--level N | --demo FILE | --script FILE [--record FILE]] [--frames N]
 //              [--width W --height H] [--no-floor] [--floor-seconds S] [--csv FILE] [--stress] [--startup]
@@ -138,6 +140,7 @@ struct Lap {
     uint64_t draws = 0, stateChanges = 0, textureChanges = 0;   // play frames, on the recording device
     LoadPass loads[MaxLoads];
     int      loadCount = 0;
+    bool     held = false;                           // the stress stage loaded, and whole
     timedemo::FrameTimes times;                      // every pass
 };
 
@@ -149,7 +152,6 @@ struct Pilot {
     size_t next = 0;
     bool   atGoal = false;                           // heading for the last stage's exit
     bool   hunting = false;                          // shooting what the exit still needs
-    bool   hunts = true;                             // off on the stress stage: a flight, not a level
     timedemo::Hunter hunter;
 
     void Start()
@@ -168,7 +170,7 @@ struct Pilot {
         if (stage < 1 || stage > MaxStages || routes[stage].empty()) return;
         const std::vector<timedemo::Waypoint>& route = routes[stage];
         // Once the goal is next on the last stage, first the enemies its exit waits for.
-        hunting = hunts && stage == lastStage && next + 1 == route.size() && g.mode % 20 == 0 && hunter.Steer(g, in);
+        hunting = stage == lastStage && next + 1 == route.size() && g.mode % 20 == 0 && hunter.Steer(g, in);
         if (hunting) return;
         while (next + 1 < route.size()) {
             const timedemo::Waypoint& w = route[next];
@@ -176,14 +178,22 @@ struct Pilot {
             if (dx * dx + dy * dy + dz * dz > 40.0 * 40.0) break;
             ++next;
         }
-        if (next + 1 == route.size() && stage == lastStage) atGoal = true;
+        // At the last stage's exit: within its reach, where a shut exit holds the flight.
+        if (next + 1 == route.size() && stage == lastStage) {
+            const timedemo::Waypoint& w = route[next];
+            const double dx = w.x - g.position[0], dy = w.y - g.position[1], dz = w.z - g.position[2];
+            atGoal = dx * dx + dy * dy + dz * dz < GoalRadiusSq;
+        }
         timedemo::AimAt(g.position, route[next], &g.yaw, &g.pitch);
     }
 };
 
+bool StressHeld(const Game& g, const timedemo::StressCounts& made);
+
 // The script, or the demo being played, once through the real loop; frames after a stage or mode
-// change count as loading.
-Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot, bool demoRun)
+// change count as loading. With stress, what the stage load kept is checked against it.
+Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot, bool demoRun,
+            const timedemo::StressCounts* stress = nullptr)
 {
     Lap l;
     int             lastStage = g.stage;
@@ -232,8 +242,10 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot, bool de
         const bool changed = g.stage != lastStage || g.mode % 20 != lastMode % 20 || g.levelMap != lastMap ||
                              (demoRun && g.demo.finished);
         // Into play with a map: a level start or a stage change (a new map may reuse the old address).
-        if (changed && g.levelMap && g.mode % 20 == 0 && l.loadCount < MaxLoads)
-            l.loads[l.loadCount++] = LoadPass{g.level, g.stage, seconds};
+        if (changed && g.levelMap && g.mode % 20 == 0) {
+            if (l.loadCount < MaxLoads) l.loads[l.loadCount++] = LoadPass{g.level, g.stage, seconds};
+            if (stress) l.held = StressHeld(g, *stress);
+        }
         const bool play = g.mode % 20 == 0 || g.mode % 20 == 9;
         l.times.Add(seconds,
                     changed   ? timedemo::FrameKind::Change
@@ -465,7 +477,6 @@ int main(int argc, char** argv)
         pilot.lastStage = stages;
         if (stress) {
             pilot.routes[1] = stressRoute;
-            pilot.hunts = false;
             std::printf("stress stage: %zu vertices, %zu indices, %zu polygons, %zu textures, %zu lightmap pages, "
                         "%zu objects, %zu effect placements, %zu coronas\n",
                         stressCounts.vertices, stressCounts.indices, stressCounts.polygons, stressCounts.textures,
@@ -544,7 +555,6 @@ int main(int argc, char** argv)
         return written ? 0 : 1;
     }
     Lap laps[2];
-    bool stressHeld = true;
     for (int lap = 0; lap < 2; ++lap) {
         if (demoRun) {
             if (!g.PlayDemo(demoPath.c_str(), "timedemo")) {
@@ -563,8 +573,7 @@ int main(int argc, char** argv)
             g.modeTimer = 0;
         }
         g.ResetFrameClock(true);
-        laps[lap] = PlayLap(h, g, frameLimit, level ? &pilot : nullptr, demoRun);
-        if (stress && lap == 0 && !StressHeld(g, stressCounts)) stressHeld = false;
+        laps[lap] = PlayLap(h, g, frameLimit, level ? &pilot : nullptr, demoRun, stress ? &stressCounts : nullptr);
         // A demo is done when it played in sync to its end. The flight ends at the summary; the
         // walked script shoots too few to open the last exit and ends there, told so.
         if (demoRun) {
@@ -654,9 +663,8 @@ int main(int argc, char** argv)
                     cpuMs > 0 ? floorFigures.cpuMs[1] / cpuMs : 0.0, floorFigures.mainMs[1], mainMs, d.playMedian, d.playP99,
                     d.worst, d.aboveThree, worstChange, w.completed ? "completed" : "not-completed");
     }
-    // The stress flight ends at its goal, which stays shut.
-    const bool ok = laps[1].steadyAllocations == 0 && stressHeld &&
-                    (frameLimit >= 0 || stress || (laps[0].completed && laps[1].completed));
+    const bool ok = laps[1].steadyAllocations == 0 && (!stress || (laps[0].held && laps[1].held)) &&
+                    (frameLimit >= 0 || (laps[0].completed && laps[1].completed));
 
     delete gGame;
     gGame = nullptr;
