@@ -20,7 +20,10 @@
 //
 //     timedemo [--gl | --recorder] [--level N | --demo FILE | --script FILE [--record FILE]] [--frames N]
 //              [--width W --height H] [--no-floor] [--floor-seconds S] [--csv FILE] [--stress] [--startup]
-//              [--set NAME=VALUE ...]
+//              [--campaign DIR] [--set NAME=VALUE ...]
+//
+// --campaign DIR plays the campaign folder DIR (data/, maps/, sources/ as torvdemo writes them; the
+// flight's routes come from its sources/); without it, the one the build wrote into its tree.
 //
 // --set changes a switch of the settings for the run (lights, skybox, hud, mesh, flares, effects),
 // so each layer's share of the frame can be measured by leaving it out.
@@ -47,6 +50,7 @@
 #include "game/shell/Game.h"
 #include "game/shell/WinMain.h"
 #include "game/world/LevelMap.h"
+#include "tests/harness/CampaignFiles.h"
 #include "tests/harness/Harness.h"
 #include "tools/demo/Demo.h"
 
@@ -311,11 +315,17 @@ std::string ReadText(const std::string& path)
     return s.str();
 }
 
-int StageCount(int level)
+// The level's stages in the campaign folder: the highest N of its maps/<level><N>bsp.dat.
+int StageCount(const std::string& campaign, int level)
 {
     int n = 0;
-    for (auto [l, s] : demo::StageList())
-        if (l == level && s > n) n = s;
+    std::error_code ec;
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(campaign + "/maps", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() == 9 && name.compare(2, 7, "bsp.dat") == 0 && name[0] == char('0' + level) && name[1] >= '1' &&
+            name[1] <= '9' && name[1] - '0' > n)
+            n = name[1] - '0';
+    }
     return n;
 }
 
@@ -392,7 +402,7 @@ int main(int argc, char** argv)
     bool noObjects = false;                          // meshes and sky box off: the frame rate without them
     std::string scriptPath = TORV_TIMEDEMO_SCRIPT, csvPath;
     std::string demoPath = TORV_TIMEDEMO_DEMO;
-    std::string recordPath;
+    std::string recordPath, campaignDir = harness::CampaignFolder();
     bool script = false, stress = false, startup = false;
     std::vector<std::pair<uint8_t Settings::*, uint8_t>> sets;
     for (int i = 1; i < argc; ++i) {
@@ -410,6 +420,7 @@ int main(int argc, char** argv)
         else if (a == "--floor-seconds" && i + 1 < argc) floorSeconds = std::atof(argv[++i]);
         else if (a == "--no-objects") noObjects = true;
         else if (a == "--stress") stress = true;
+        else if (a == "--campaign" && i + 1 < argc) campaignDir = std::filesystem::absolute(argv[++i]).string();
         else if (a == "--startup") startup = true;
         else if (a == "--csv" && i + 1 < argc) csvPath = std::filesystem::absolute(argv[++i]).string();   // the game runs elsewhere
         else if (uint8_t Settings::*field = nullptr, value = 0;
@@ -419,14 +430,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--level N | --demo FILE | --script FILE "
                                  "[--record FILE]] [--frames N] [--width W --height H] [--no-floor] "
                                  "[--floor-seconds S] [--no-objects] [--csv FILE] [--stress] [--startup] "
-                                 "[--set lights|skybox|hud|mesh|flares|effects=VALUE]\n");
+                                 "[--campaign DIR] [--set lights|skybox|hud|mesh|flares|effects=VALUE]\n");
             return 2;
         }
     }
     if (stress) level = timedemo::StressLevel;
-    const int stages = stress ? 1 : StageCount(level ? level : 1);
+    const int stages = stress ? 1 : StageCount(campaignDir, level ? level : 1);
     if (level != 0 && stages == 0) {
-        std::fprintf(stderr, "timedemo: the demo campaign has no level %d\n", level);
+        std::fprintf(stderr, "timedemo: the campaign in %s has no level %d\n", campaignDir.c_str(), level);
         return 2;
     }
     floor = floor && gl;
@@ -455,10 +466,12 @@ int main(int argc, char** argv)
     demo::Output campaign;
     std::vector<timedemo::Waypoint> stressRoute;
     timedemo::StressCounts stressCounts;
-    if (!demo::MakeCampaign(&campaign, &error) ||
-        (stress && !timedemo::MakeStressLevel(&campaign, &stressRoute, &stressCounts, &error)) ||
-        !demo::WriteCampaign(campaign, h.directory, false, false, &error)) {
-        std::fprintf(stderr, "timedemo: demo campaign: %s\n", error.c_str());
+    // The campaign folder copied as it stands; for the stress stage read, rewritten and written anew.
+    if (stress ? !harness::LoadCampaignFolder(campaignDir, &campaign, &error) ||
+                     !timedemo::MakeStressLevel(&campaign, &stressRoute, &stressCounts, &error) ||
+                     !demo::WriteCampaign(campaign, h.directory, false, false, &error)
+               : !harness::CopyCampaignFolder(campaignDir, h.directory, &error)) {
+        std::fprintf(stderr, "timedemo: campaign %s: %s\n", campaignDir.c_str(), error.c_str());
         return 2;
     }
 
@@ -483,7 +496,10 @@ int main(int argc, char** argv)
                         stressCounts.lightmaps, stressCounts.objects, stressCounts.effectPlacements, stressCounts.coronas);
         }
         for (int stage = 1; stage <= pilot.lastStage && stage <= MaxStages && !stress; ++stage) {
-            pilot.routes[stage] = timedemo::StageRoute(demo::StageSourceText(level, stage), &error);
+            const std::string source = campaignDir + "/sources/" + std::to_string(level) + std::to_string(stage) + ".txt";
+            const std::string text = ReadText(source);
+            pilot.routes[stage] = text.empty() ? std::vector<timedemo::Waypoint>{} : timedemo::StageRoute(text, &error);
+            if (text.empty()) error = "cannot read " + source;
             if (pilot.routes[stage].empty()) {
                 std::fprintf(stderr, "timedemo: stage %d%d: %s\n", level, stage, error.c_str());
                 return 2;
