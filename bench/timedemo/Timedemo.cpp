@@ -154,7 +154,7 @@ struct Pilot {
     int    lastStage = 0;                            // the level's last stage
     int    stage = 0;
     size_t next = 0;
-    bool   atGoal = false;                           // heading for the last stage's exit
+    bool   atGoal = false;                           // within reach of the last stage's exit
     bool   hunting = false;                          // shooting what the exit still needs
     timedemo::Hunter hunter;
 
