@@ -1,21 +1,27 @@
 // The object pass on the recording device: UpdateObjects with its drawing (and the sky box) on
 // the demo stage with the most objects, and on a synthetic stage of 150 patrolling soldiers. Per
 // frame: objects drawn, draw calls, bytes streamed into the object buffers, heap allocations
-// (must stay 0 after the load).
+// (must stay 0 after the load). --campaign DIR plays that campaign folder in place of the one the
+// build wrote into its tree.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "game/core/Settings.h"
 #include "game/shell/Game.h"
 #include "game/world/LevelMap.h"
+#include "tests/harness/CampaignFiles.h"
 #include "tests/harness/CountingAllocator.h"
 #include "tests/harness/Harness.h"
-#include "tools/demo/Demo.h"
 
 namespace {
+
+std::string gCampaign = harness::CampaignFolder();
 
 struct Stage {
     std::unique_ptr<harness::Harness> h;
@@ -36,10 +42,11 @@ std::unique_ptr<Stage> StartDemo(int level)
     o.music = false;
     o.sound = false;
     s->h = std::make_unique<harness::Harness>(o);
-    demo::Output campaign;
     std::string error;
-    if (!demo::MakeCampaign(&campaign, &error) || !demo::WriteCampaign(campaign, s->h->directory, false, false, &error))
+    if (!harness::CopyCampaignFolder(gCampaign, s->h->directory, &error)) {
+        std::fprintf(stderr, "bench_objects: %s\n", error.c_str());
         return nullptr;
+    }
     Settings set = SettingsDefaults();
     set.sound = 255;
     set.music = 255;
@@ -158,4 +165,18 @@ BENCHMARK(Synthetic150)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // --campaign DIR is ours; the rest goes to the benchmark library.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--campaign") == 0 && i + 1 < argc) gCampaign = std::filesystem::absolute(argv[++i]).string();
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,14 +11,19 @@
 // needs dead (half of them, and on level 7 the boss) and shoots them down before it flies on to the
 // exit. --record FILE walks the script once and keeps it as a demo.
 // Each lap prints its frame-time distribution; --csv FILE writes every frame's time. --stress flies
-// the worst legal stage (bench/timedemo/StressStage.h) in place of level 1, twice round its room.
+// the worst legal stage (bench/timedemo/StressStage.h) in place of level 1, twice round its room,
+// then shoots down the half of its enemies its exit waits for.
 // --startup first times the start of the game up to its first intro frame.
 // The level is played twice: the first lap also warms the driver's shader caches. Exits 1 when a
-// frame of the second lap after a stage load allocated, or a lap did not finish the level.
+// frame of the second lap after a stage load allocated, a lap did not finish the level (told so:
+// "NOT completed"), or the stress stage did not load whole.
 //
 //     timedemo [--gl | --recorder] [--level N | --demo FILE | --script FILE [--record FILE]] [--frames N]
 //              [--width W --height H] [--no-floor] [--floor-seconds S] [--csv FILE] [--stress] [--startup]
-//              [--set NAME=VALUE ...]
+//              [--campaign DIR] [--set NAME=VALUE ...]
+//
+// --campaign DIR plays the campaign folder DIR (data/, maps/, sources/ as torvdemo writes them; the
+// flight's routes come from its sources/); without it, the one the build wrote into its tree.
 //
 // --set changes a switch of the settings for the run (lights, skybox, hud, mesh, flares, effects),
 // so each layer's share of the frame can be measured by leaving it out.
@@ -45,6 +50,7 @@
 #include "game/shell/Game.h"
 #include "game/shell/WinMain.h"
 #include "game/world/LevelMap.h"
+#include "tests/harness/CampaignFiles.h"
 #include "tests/harness/Harness.h"
 #include "tools/demo/Demo.h"
 
@@ -138,6 +144,7 @@ struct Lap {
     uint64_t draws = 0, stateChanges = 0, textureChanges = 0;   // play frames, on the recording device
     LoadPass loads[MaxLoads];
     int      loadCount = 0;
+    bool     held = false;                           // the stress stage loaded, and whole
     timedemo::FrameTimes times;                      // every pass
 };
 
@@ -147,9 +154,8 @@ struct Pilot {
     int    lastStage = 0;                            // the level's last stage
     int    stage = 0;
     size_t next = 0;
-    bool   atGoal = false;                           // heading for the last stage's exit
+    bool   atGoal = false;                           // within reach of the last stage's exit
     bool   hunting = false;                          // shooting what the exit still needs
-    bool   hunts = true;                             // off on the stress stage: a flight, not a level
     timedemo::Hunter hunter;
 
     void Start()
@@ -168,7 +174,7 @@ struct Pilot {
         if (stage < 1 || stage > MaxStages || routes[stage].empty()) return;
         const std::vector<timedemo::Waypoint>& route = routes[stage];
         // Once the goal is next on the last stage, first the enemies its exit waits for.
-        hunting = hunts && stage == lastStage && next + 1 == route.size() && g.mode % 20 == 0 && hunter.Steer(g, in);
+        hunting = stage == lastStage && next + 1 == route.size() && g.mode % 20 == 0 && hunter.Steer(g, in);
         if (hunting) return;
         while (next + 1 < route.size()) {
             const timedemo::Waypoint& w = route[next];
@@ -176,14 +182,22 @@ struct Pilot {
             if (dx * dx + dy * dy + dz * dz > 40.0 * 40.0) break;
             ++next;
         }
-        if (next + 1 == route.size() && stage == lastStage) atGoal = true;
+        // At the last stage's exit: within its reach, where a shut exit holds the flight.
+        if (next + 1 == route.size() && stage == lastStage) {
+            const timedemo::Waypoint& w = route[next];
+            const double dx = w.x - g.position[0], dy = w.y - g.position[1], dz = w.z - g.position[2];
+            atGoal = dx * dx + dy * dy + dz * dz < GoalRadiusSq;
+        }
         timedemo::AimAt(g.position, route[next], &g.yaw, &g.pitch);
     }
 };
 
+bool StressHeld(const Game& g, const timedemo::StressCounts& made);
+
 // The script, or the demo being played, once through the real loop; frames after a stage or mode
-// change count as loading.
-Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot, bool demoRun)
+// change count as loading. With stress, what the stage load kept is checked against it.
+Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot, bool demoRun,
+            const timedemo::StressCounts* stress = nullptr)
 {
     Lap l;
     int             lastStage = g.stage;
@@ -232,8 +246,10 @@ Lap PlayLap(harness::Harness& h, Game& g, long frameLimit, Pilot* pilot, bool de
         const bool changed = g.stage != lastStage || g.mode % 20 != lastMode % 20 || g.levelMap != lastMap ||
                              (demoRun && g.demo.finished);
         // Into play with a map: a level start or a stage change (a new map may reuse the old address).
-        if (changed && g.levelMap && g.mode % 20 == 0 && l.loadCount < MaxLoads)
-            l.loads[l.loadCount++] = LoadPass{g.level, g.stage, seconds};
+        if (changed && g.levelMap && g.mode % 20 == 0) {
+            if (l.loadCount < MaxLoads) l.loads[l.loadCount++] = LoadPass{g.level, g.stage, seconds};
+            if (stress) l.held = StressHeld(g, *stress);
+        }
         const bool play = g.mode % 20 == 0 || g.mode % 20 == 9;
         l.times.Add(seconds,
                     changed   ? timedemo::FrameKind::Change
@@ -299,11 +315,17 @@ std::string ReadText(const std::string& path)
     return s.str();
 }
 
-int StageCount(int level)
+// The level's stages in the campaign folder: the highest N of its maps/<level><N>bsp.dat.
+int StageCount(const std::string& campaign, int level)
 {
     int n = 0;
-    for (auto [l, s] : demo::StageList())
-        if (l == level && s > n) n = s;
+    std::error_code ec;
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(campaign + "/maps", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() == 9 && name.compare(2, 7, "bsp.dat") == 0 && name[0] == char('0' + level) && name[1] >= '1' &&
+            name[1] <= '9' && name[1] - '0' > n)
+            n = name[1] - '0';
+    }
     return n;
 }
 
@@ -380,7 +402,7 @@ int main(int argc, char** argv)
     bool noObjects = false;                          // meshes and sky box off: the frame rate without them
     std::string scriptPath = TORV_TIMEDEMO_SCRIPT, csvPath;
     std::string demoPath = TORV_TIMEDEMO_DEMO;
-    std::string recordPath;
+    std::string recordPath, campaignDir = harness::CampaignFolder();
     bool script = false, stress = false, startup = false;
     std::vector<std::pair<uint8_t Settings::*, uint8_t>> sets;
     for (int i = 1; i < argc; ++i) {
@@ -398,6 +420,7 @@ int main(int argc, char** argv)
         else if (a == "--floor-seconds" && i + 1 < argc) floorSeconds = std::atof(argv[++i]);
         else if (a == "--no-objects") noObjects = true;
         else if (a == "--stress") stress = true;
+        else if (a == "--campaign" && i + 1 < argc) campaignDir = std::filesystem::absolute(argv[++i]).string();
         else if (a == "--startup") startup = true;
         else if (a == "--csv" && i + 1 < argc) csvPath = std::filesystem::absolute(argv[++i]).string();   // the game runs elsewhere
         else if (uint8_t Settings::*field = nullptr, value = 0;
@@ -407,14 +430,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "usage: timedemo [--gl | --recorder] [--level N | --demo FILE | --script FILE "
                                  "[--record FILE]] [--frames N] [--width W --height H] [--no-floor] "
                                  "[--floor-seconds S] [--no-objects] [--csv FILE] [--stress] [--startup] "
-                                 "[--set lights|skybox|hud|mesh|flares|effects=VALUE]\n");
+                                 "[--campaign DIR] [--set lights|skybox|hud|mesh|flares|effects=VALUE]\n");
             return 2;
         }
     }
     if (stress) level = timedemo::StressLevel;
-    const int stages = stress ? 1 : StageCount(level ? level : 1);
+    const int stages = stress ? 1 : StageCount(campaignDir, level ? level : 1);
     if (level != 0 && stages == 0) {
-        std::fprintf(stderr, "timedemo: the demo campaign has no level %d\n", level);
+        std::fprintf(stderr, "timedemo: the campaign in %s has no level %d\n", campaignDir.c_str(), level);
         return 2;
     }
     floor = floor && gl;
@@ -443,10 +466,12 @@ int main(int argc, char** argv)
     demo::Output campaign;
     std::vector<timedemo::Waypoint> stressRoute;
     timedemo::StressCounts stressCounts;
-    if (!demo::MakeCampaign(&campaign, &error) ||
-        (stress && !timedemo::MakeStressLevel(&campaign, &stressRoute, &stressCounts, &error)) ||
-        !demo::WriteCampaign(campaign, h.directory, false, false, &error)) {
-        std::fprintf(stderr, "timedemo: demo campaign: %s\n", error.c_str());
+    // The campaign folder copied as it stands; for the stress stage read, rewritten and written anew.
+    if (stress ? !harness::LoadCampaignFolder(campaignDir, &campaign, &error) ||
+                     !timedemo::MakeStressLevel(&campaign, &stressRoute, &stressCounts, &error) ||
+                     !demo::WriteCampaign(campaign, h.directory, false, false, &error)
+               : !harness::CopyCampaignFolder(campaignDir, h.directory, &error)) {
+        std::fprintf(stderr, "timedemo: campaign %s: %s\n", campaignDir.c_str(), error.c_str());
         return 2;
     }
 
@@ -465,14 +490,16 @@ int main(int argc, char** argv)
         pilot.lastStage = stages;
         if (stress) {
             pilot.routes[1] = stressRoute;
-            pilot.hunts = false;
             std::printf("stress stage: %zu vertices, %zu indices, %zu polygons, %zu textures, %zu lightmap pages, "
                         "%zu objects, %zu effect placements, %zu coronas\n",
                         stressCounts.vertices, stressCounts.indices, stressCounts.polygons, stressCounts.textures,
                         stressCounts.lightmaps, stressCounts.objects, stressCounts.effectPlacements, stressCounts.coronas);
         }
         for (int stage = 1; stage <= pilot.lastStage && stage <= MaxStages && !stress; ++stage) {
-            pilot.routes[stage] = timedemo::StageRoute(demo::StageSourceText(level, stage), &error);
+            const std::string source = campaignDir + "/sources/" + std::to_string(level) + std::to_string(stage) + ".txt";
+            const std::string text = ReadText(source);
+            pilot.routes[stage] = text.empty() ? std::vector<timedemo::Waypoint>{} : timedemo::StageRoute(text, &error);
+            if (text.empty()) error = "cannot read " + source;
             if (pilot.routes[stage].empty()) {
                 std::fprintf(stderr, "timedemo: stage %d%d: %s\n", level, stage, error.c_str());
                 return 2;
@@ -544,7 +571,6 @@ int main(int argc, char** argv)
         return written ? 0 : 1;
     }
     Lap laps[2];
-    bool stressHeld = true;
     for (int lap = 0; lap < 2; ++lap) {
         if (demoRun) {
             if (!g.PlayDemo(demoPath.c_str(), "timedemo")) {
@@ -563,8 +589,7 @@ int main(int argc, char** argv)
             g.modeTimer = 0;
         }
         g.ResetFrameClock(true);
-        laps[lap] = PlayLap(h, g, frameLimit, level ? &pilot : nullptr, demoRun);
-        if (stress && lap == 0 && !StressHeld(g, stressCounts)) stressHeld = false;
+        laps[lap] = PlayLap(h, g, frameLimit, level ? &pilot : nullptr, demoRun, stress ? &stressCounts : nullptr);
         // A demo is done when it played in sync to its end. The flight ends at the summary; the
         // walked script shoots too few to open the last exit and ends there, told so.
         if (demoRun) {
@@ -654,9 +679,8 @@ int main(int argc, char** argv)
                     cpuMs > 0 ? floorFigures.cpuMs[1] / cpuMs : 0.0, floorFigures.mainMs[1], mainMs, d.playMedian, d.playP99,
                     d.worst, d.aboveThree, worstChange, w.completed ? "completed" : "not-completed");
     }
-    // The stress flight ends at its goal, which stays shut.
-    const bool ok = laps[1].steadyAllocations == 0 && stressHeld &&
-                    (frameLimit >= 0 || stress || (laps[0].completed && laps[1].completed));
+    const bool ok = laps[1].steadyAllocations == 0 && (!stress || (laps[0].held && laps[1].held)) &&
+                    (frameLimit >= 0 || (laps[0].completed && laps[1].completed));
 
     delete gGame;
     gGame = nullptr;
