@@ -612,16 +612,12 @@ bool DecodeArgb(const void* data, size_t size, uint32_t* width, uint32_t* height
     *pixels = nullptr;
     Decoded d;
     if (Decode(data, size, &d) != Result::Ok) return false;
-    size_t n = static_cast<size_t>(d.width) * d.height;
-    auto* p = static_cast<uint32_t*>(std::malloc(n * sizeof(uint32_t)));
-    if (!p) return false;
-    std::memcpy(p, d.argb.get(), n * sizeof(uint32_t));
     *width = d.width;
     *height = d.height;
-    *pixels = p;
+    *pixels = d.argb.release();                      // handed over as decoded, no copy
     return true;
 }
 
-void FreeArgb(uint32_t* pixels) { std::free(pixels); }
+void FreeArgb(uint32_t* pixels) { delete[] pixels; }
 
 } // namespace image
