@@ -135,11 +135,17 @@ void DecodeTree(const std::vector<uint8_t>& bsp, const std::vector<uint8_t>& pvs
     r->check ^= uint64_t(n ? nodes[n - 1].front : 0) ^ (l ? leaves[l - 1].color[0] : 0);
     if (l == 0 || pvs.empty()) return;
     const size_t bits = size_t(l) * (l - 1) / 2, words = (l + 63) / 64;
-    std::vector<uint64_t> stream(bits / 64 + 3, ~uint64_t(0));
-    std::memcpy(stream.data(), pvs.data(), std::min(pvs.size(), (bits + 7) / 8));
-    auto take = [&](size_t at) {                     // 64 stream bits from bit at
-        const size_t w = at >> 6, sh = at & 63;
-        return sh ? stream[w] >> sh | stream[w + 1] << (64 - sh) : stream[w];
+    const uint8_t* data = pvs.data();
+    const size_t size = std::min(pvs.size(), (bits + 7) / 8);
+    auto take = [&](size_t at) -> uint64_t {        // 64 stream bits from bit at; missing bytes are 0xFF
+        const size_t b = at >> 3, sh = at & 7;
+        uint8_t bytes[9];
+        if (b + 9 <= size) std::memcpy(bytes, data + b, 9);
+        else
+            for (size_t k = 0; k < 9; ++k) bytes[k] = b + k < size ? data[b + k] : 0xFF;
+        uint64_t lo;
+        std::memcpy(&lo, bytes, 8);
+        return sh ? lo >> sh | uint64_t(bytes[8]) << (64 - sh) : lo;
     };
     std::unique_ptr<uint64_t[]> table(new uint64_t[size_t(l) * words]);
     size_t at = 0;

@@ -217,20 +217,21 @@ void BspTree::ReadPvs(const uint8_t* data, size_t size)
 {
     const uint32_t l = leafCount_;
     if (l == 0) return;
-    const size_t bits = size_t(l) * (l - 1) / 2;
-    // The stream as words, missing bytes as 0xFF, one spare word so a read may run past the end.
-    const size_t streamWords = bits / 64 + 3;
-    std::unique_ptr<uint64_t[]> stream(new (std::nothrow) uint64_t[streamWords]);
-    if (!stream) {
-        SetAllVisible();
-        return;
-    }
-    std::memset(stream.get(), 0xFF, streamWords * 8);
-    if (data) std::memcpy(stream.get(), data, std::min(size, (bits + 7) / 8));
-    auto take = [&](size_t at) {                     // 64 stream bits from bit at
-        const size_t w = at >> 6;
-        const unsigned s = unsigned(at & 63);
-        return s ? stream[w] >> s | stream[w + 1] << (64 - s) : stream[w];
+    if (!data) size = 0;
+    auto take = [&](size_t at) -> uint64_t {        // 64 stream bits from bit at; missing bytes are 0xFF
+        const size_t b = at >> 3;
+        const unsigned s = unsigned(at & 7);
+        uint64_t lo, hi;
+        if (b + 9 <= size) {
+            std::memcpy(&lo, data + b, 8);
+            hi = data[b + 8];
+        } else {
+            uint8_t bytes[9];
+            for (size_t k = 0; k < 9; ++k) bytes[k] = b + k < size ? data[b + k] : 0xFF;
+            std::memcpy(&lo, bytes, 8);
+            hi = bytes[8];
+        }
+        return s ? lo >> s | hi << (64 - s) : lo;
     };
 
     // Upper triangle: row i gets the stream's next l - i - 1 bits from column i + 1 on.
@@ -256,11 +257,13 @@ void BspTree::ReadPvs(const uint8_t* data, size_t size)
     uint64_t block[64];
     for (uint32_t bi = 0; bi < words; ++bi)
         for (uint32_t bj = bi; bj < words; ++bj) {
+            uint64_t any = 0;
             for (uint32_t r = 0; r < 64; ++r) {
                 const uint32_t i = bi * 64 + r;
                 block[r] = i < l ? m[size_t(i) * words + bj] : 0;
+                any |= block[r];
             }
-            Transpose64(block);
+            if (any) Transpose64(block);             // a block that sees nothing stays as it is
             for (uint32_t r = 0; r < 64; ++r) {
                 const uint32_t j = bj * 64 + r;
                 if (j >= l) break;
