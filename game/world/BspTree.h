@@ -63,8 +63,10 @@ public:
     uint32_t       LeafCount() const { return leafCount_; }
     const BspNode& Node(uint32_t i) const { return nodes_[i]; }    // i < NodeCount()
     const BspLeaf& Leaf(uint32_t i) const { return leaves_[i]; }   // i < LeafCount()
-    const uint64_t* PvsRowBits(uint32_t from) const { return pvs_.get() + size_t(from) * pvsWords_; }  // from < LeafCount();
-                                                                   // bit j of word j / 64: leaf j
+    const uint64_t* PvsRowBits(uint32_t from) const                 // from < LeafCount(); leaf j is bit j % 64 of word j / 64
+    {
+        return pvs_.get() + size_t(from) * pvsWords_;
+    }
     bool           Pvs(uint32_t from, uint32_t to) const           // PVS entry; false out of range
     {
         return from < leafCount_ && to < leafCount_ && (pvs_[size_t(from) * pvsWords_ + (to >> 6)] >> (to & 63) & 1) != 0;
