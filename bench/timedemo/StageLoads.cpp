@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
+#include <algorithm>
 
 #include "game/core/Pak.h"
 #include "game/world/LevelMap.h"
@@ -77,6 +79,85 @@ void DecodeLightmaps(const std::vector<uint8_t>& data, gfx::Device* device, RawL
     }
 }
 
+// The polygon records of map.dat into one array of fixed records, front to back.
+void DecodePolygons(const std::vector<uint8_t>& map, RawLoad* r)
+{
+    if (map.size() < 12) return;
+    uint32_t count = 0, textures = 0;
+    std::memcpy(&count, map.data(), 4);
+    std::memcpy(&textures, map.data() + 8, 4);
+    if (count > MaxMapPolygons || textures > MaxMapTextures) return;
+    std::unique_ptr<MapPolygon[]> polygons(new MapPolygon[count ? count : 1]);
+    const uint8_t* p = map.data() + 12 + size_t(textures) * NameBytes;
+    const uint8_t* end = map.data() + map.size();
+    for (uint32_t k = 0; k < count; ++k) {
+        MapPolygon& pg = polygons[k];
+        if (end - p < 11) return;
+        uint16_t n[4];
+        std::memcpy(n, p, 8);
+        for (int c = 0; c < 3; ++c) pg.normal[c] = float(n[c]) * 0.0001f - 1.0f;
+        pg.leaf = n[3];
+        pg.texture = p[8];
+        pg.lightmap = p[9];
+        pg.vertexCount = p[10];
+        p += 11;
+        const size_t vertexBytes = size_t(pg.vertexCount) * sizeof(MapVertex);
+        if (pg.vertexCount > MaxPolygonVertices || size_t(end - p) < vertexBytes + 1) return;
+        std::memcpy(pg.vertices, p, vertexBytes);
+        p += vertexBytes;
+        pg.indexCount = *p++;
+        if (pg.indexCount > MaxPolygonIndices || size_t(end - p) < size_t(pg.indexCount) + 4) return;
+        std::memcpy(pg.indices, p, pg.indexCount);
+        p += pg.indexCount;
+        std::memcpy(&pg.flags, p, 4);
+        p += 4;
+        ++r->polygons;
+        r->check ^= pg.flags ^ pg.indexCount;
+    }
+}
+
+// bsp.dat's nodes and leaves into their arrays, and pvs.dat's bits into the rows of a bit table
+// where the file gives them (one bit per pair above the diagonal); missing bytes as 0xFF.
+void DecodeTree(const std::vector<uint8_t>& bsp, const std::vector<uint8_t>& pvs, RawLoad* r)
+{
+    if (bsp.size() < 8) return;
+    uint32_t n = 0, l = 0;
+    std::memcpy(&n, bsp.data(), 4);
+    std::memcpy(&l, bsp.data() + 4, 4);
+    if (n > BspTree::MaxNodes || l > BspTree::MaxLeaves || bsp.size() < 8 + 28 * (size_t(n) + l)) return;
+    std::unique_ptr<BspNode[]> nodes(new BspNode[n ? n : 1]);
+    std::unique_ptr<BspLeaf[]> leaves(new BspLeaf[l ? l : 1]);
+    std::memcpy(nodes.get(), bsp.data() + 8, 28 * size_t(n));
+    std::memcpy(leaves.get(), bsp.data() + 8 + 28 * size_t(n), 28 * size_t(l));
+    for (uint32_t i = 0; i < l; ++i)
+        for (uint8_t& c : leaves[i].color) c = uint8_t(std::min(2 * c + 80, 255));
+    r->leaves = l;
+    r->check ^= uint64_t(n ? nodes[n - 1].front : 0) ^ (l ? leaves[l - 1].color[0] : 0);
+    if (l == 0 || pvs.empty()) return;
+    const size_t bits = size_t(l) * (l - 1) / 2, words = (l + 63) / 64;
+    const uint8_t* data = pvs.data();
+    const size_t size = std::min(pvs.size(), (bits + 7) / 8);
+    auto take = [&](size_t at) -> uint64_t {        // 64 stream bits from bit at; missing bytes are 0xFF
+        const size_t b = at >> 3, sh = at & 7;
+        uint8_t bytes[9];
+        if (b + 9 <= size) std::memcpy(bytes, data + b, 9);
+        else
+            for (size_t k = 0; k < 9; ++k) bytes[k] = b + k < size ? data[b + k] : 0xFF;
+        uint64_t lo;
+        std::memcpy(&lo, bytes, 8);
+        return sh ? lo >> sh | uint64_t(bytes[8]) << (64 - sh) : lo;
+    };
+    std::unique_ptr<uint64_t[]> table(new uint64_t[size_t(l) * words]);
+    size_t at = 0;
+    for (uint32_t from = 1; from < l; ++from) {
+        uint64_t* row = table.get() + size_t(from - 1) * words;
+        row[from >> 6] = take(at) << (from & 63);
+        for (uint32_t w = (from >> 6) + 1; w < words; ++w) row[w] = take(at + 64 * size_t(w) - from);
+        at += l - from;
+        r->check ^= row[words - 1];                  // so nothing here is optimised away
+    }
+}
+
 bool ReadAll(const char* name, std::vector<uint8_t>* out)
 {
     out->clear();
@@ -95,15 +176,18 @@ RawLoad MeasureOnce(int level, int stage, gfx::Device* device)
 {
     RawLoad r;
     const auto start = Clock::now();
-    static const char* const files[] = {"map", "lightmap", "bsp", "pvs", "lights"};
-    std::vector<uint8_t> map, lightmap, other, image;
-    for (const char* kind : files) {
+    // The four files LoadLevelMap reads (lights.dat is the lights' own load).
+    static const char* const files[] = {"map", "lightmap", "bsp", "pvs"};
+    std::vector<uint8_t> data[4], image;
+    for (int k = 0; k < 4; ++k) {
         char path[64];
-        std::snprintf(path, sizeof path, "maps\\%d%d%s.dat", level, stage, kind);
-        std::vector<uint8_t>& into = std::strcmp(kind, "map") == 0 ? map : std::strcmp(kind, "lightmap") == 0 ? lightmap : other;
-        if (ReadAll(path, &into)) r.bytes += into.size();
+        std::snprintf(path, sizeof path, "maps\\%d%d%s.dat", level, stage, files[k]);
+        if (ReadAll(path, &data[k])) r.bytes += data[k].size();
     }
-    DecodeLightmaps(lightmap, device, &r);
+    const std::vector<uint8_t>& map = data[0];
+    DecodePolygons(map, &r);
+    DecodeTree(data[2], data[3], &r);
+    DecodeLightmaps(data[1], device, &r);
     uint32_t textures = 0;
     if (map.size() >= 12) std::memcpy(&textures, map.data() + 8, 4);
     if (FILE* pak = PakOpen("data\\textures.pak")) {

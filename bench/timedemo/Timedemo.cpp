@@ -345,20 +345,23 @@ void KeepBest(bench::FloorFigures* best, const bench::FloorFigures& f)
 // its files read and decoded and the decoded texels uploaded once.
 void PrintStageLoads(Game& g, int level, int stages, const Lap& warm)
 {
-    std::printf("stage loads (best of 3; the pass is the warm lap's frame that loaded the stage; raw: files read and\n"
+    std::printf("stage loads (best of 9; the pass is the warm lap's frame that loaded the stage; raw: files read and\n"
                 "decoded, texels uploaded once):\n");
     std::printf("  stage   pass ms   LoadLevelMap ms   raw ms   of which upload   bytes      images  pages  texels     "
                 "pass/raw   load/raw\n");
     for (int stage = 1; stage <= stages; ++stage) {
+        // A load and the raw work taken in turns, so a busy moment of the machine meets both.
         double load = 1e9;
-        for (int i = 0; i < 3; ++i) {
+        timedemo::RawLoad raw;
+        for (int i = 0; i < 9; ++i) {
             const auto t0 = Clock::now();
             LevelMap* map = LoadLevelMap(g.device, uint32_t(level), uint32_t(stage));
             delete map;
             const double s = Since(t0);
             if (s < load) load = s;
+            const timedemo::RawLoad r = timedemo::MeasureRawLoad(level, stage, 1, g.device);
+            if (i == 0 || r.seconds < raw.seconds) raw = r;
         }
-        const timedemo::RawLoad raw = timedemo::MeasureRawLoad(level, stage, 3, g.device);
         double pass = 0;
         for (int k = 0; k < warm.loadCount; ++k)
             if (warm.loads[k].level == level && warm.loads[k].stage == stage) pass = warm.loads[k].seconds;

@@ -1,5 +1,6 @@
 #include "game/world/BspTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -78,6 +79,7 @@ BspTree::~BspTree()
 void BspTree::Clear()
 {
     pvs_.reset();
+    pvsWords_ = 0;
     leaves_.reset();
     nodes_.reset();
     nodeCount_ = 0;
@@ -112,7 +114,8 @@ bool BspTree::ReadBsp(const uint8_t* data, size_t size, const char* name)
 
     std::unique_ptr<BspNode[]> nodes(new (std::nothrow) BspNode[n]);
     std::unique_ptr<BspLeaf[]> leaves(new (std::nothrow) BspLeaf[l ? l : 1]);
-    std::unique_ptr<uint8_t[]> pvs(new (std::nothrow) uint8_t[l ? size_t(l) * l : 1]);
+    const uint32_t words = (l + 63) / 64;
+    std::unique_ptr<uint64_t[]> pvs(new (std::nothrow) uint64_t[l ? size_t(l) * words : 1]);
     if (!nodes || !leaves || !pvs) {
         LogError("Chyba - nedostatek pameti pro BSP strom (soubor %s).", name);
         return false;
@@ -179,31 +182,95 @@ bool BspTree::ReadBsp(const uint8_t* data, size_t size, const char* name)
     nodes_ = std::move(nodes);
     leaves_ = std::move(leaves);
     pvs_ = std::move(pvs);
+    pvsWords_ = words;
     nodeCount_ = n;
     leafCount_ = l;
     return true;
 }
 
+namespace {
+
+// Transposes a 64 x 64 bit block held as 64 rows, bit c of row r the entry (r, c).
+void Transpose64(uint64_t a[64])
+{
+    uint64_t m = 0x00000000FFFFFFFFull;
+    for (int j = 32; j != 0; j >>= 1, m ^= m << j)
+        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+            const uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+            a[k] ^= t << j;
+            a[k | j] ^= t;
+        }
+}
+
+// The bits of the last word of a row that stand for leaves.
+uint64_t LastWordMask(uint32_t l) { return (l & 63) ? (uint64_t(1) << (l & 63)) - 1 : ~uint64_t(0); }
+
+} // namespace
+
 void BspTree::SetAllVisible()
 {
-    if (leafCount_) std::memset(pvs_.get(), 1, size_t(leafCount_) * leafCount_);
+    const size_t words = size_t(leafCount_) * pvsWords_;
+    for (size_t w = 0; w < words; ++w) pvs_[w] = (w + 1) % pvsWords_ ? ~uint64_t(0) : LastWordMask(leafCount_);
 }
 
 void BspTree::ReadPvs(const uint8_t* data, size_t size)
 {
     const uint32_t l = leafCount_;
-    size_t bit = 0;
-    for (uint32_t i = 0; i < l; ++i) {
-        uint8_t* row = pvs_.get() + size_t(i) * l;
-        row[i] = 1;
-        for (uint32_t j = i + 1; j < l; ++j, ++bit) {
-            size_t byte = bit >> 3;
-            uint8_t v = byte < size ? data[byte] : 0xFF;
-            uint8_t visible = (v >> (bit & 7)) & 1;
-            row[j] = visible;
-            pvs_[size_t(j) * l + i] = visible;
+    if (l == 0) return;
+    if (!data) size = 0;
+    auto take = [&](size_t at) -> uint64_t {        // 64 stream bits from bit at; missing bytes are 0xFF
+        const size_t b = at >> 3;
+        const unsigned s = unsigned(at & 7);
+        uint64_t lo, hi;
+        if (b + 9 <= size) {
+            std::memcpy(&lo, data + b, 8);
+            hi = data[b + 8];
+        } else {
+            uint8_t bytes[9];
+            for (size_t k = 0; k < 9; ++k) bytes[k] = b + k < size ? data[b + k] : 0xFF;
+            std::memcpy(&lo, bytes, 8);
+            hi = bytes[8];
         }
+        return s ? lo >> s | hi << (64 - s) : lo;
+    };
+
+    // Upper triangle: row i gets the stream's next l - i - 1 bits from column i + 1 on.
+    const uint32_t words = pvsWords_;
+    uint64_t* m = pvs_.get();
+    size_t at = 0;
+    for (uint32_t i = 0; i < l; ++i) {
+        uint64_t* row = m + size_t(i) * words;
+        const uint32_t from = i + 1;
+        row[i >> 6] = 0;
+        if (from < l) {
+            uint32_t w = from >> 6;
+            row[w] = take(at) << (from & 63);       // the bits below are the lower triangle's, still zero
+            for (++w; w < words; ++w) row[w] = take(at + 64 * size_t(w) - from);
+            at += l - from;
+        }
+        row[words - 1] &= LastWordMask(l);
+        row[i >> 6] |= uint64_t(1) << (i & 63);
     }
+
+    // Lower triangle: each 64 x 64 block above the diagonal, transposed, below it; a diagonal
+    // block takes its own transpose as well. Rows past the last leaf count as zeros.
+    uint64_t block[64];
+    for (uint32_t bi = 0; bi < words; ++bi)
+        for (uint32_t bj = bi; bj < words; ++bj) {
+            uint64_t any = 0;
+            for (uint32_t r = 0; r < 64; ++r) {
+                const uint32_t i = bi * 64 + r;
+                block[r] = i < l ? m[size_t(i) * words + bj] : 0;
+                any |= block[r];
+            }
+            if (any) Transpose64(block);             // a block that sees nothing stays as it is
+            for (uint32_t r = 0; r < 64; ++r) {
+                const uint32_t j = bj * 64 + r;
+                if (j >= l) break;
+                uint64_t& out = m[size_t(j) * words + bi];
+                out = bj == bi ? out | block[r] : block[r];
+            }
+        }
 }
 
 int32_t BspTree::LocateLeaf(float x, float y, float z) const

@@ -35,7 +35,7 @@ static_assert(sizeof(BspLeaf) == 28);
 class BspTree {
 public:
     static constexpr uint32_t MaxNodes  = 100000;    // node indices above this mean a broken tree
-    static constexpr uint32_t MaxLeaves = 8192;      // the PVS is leaves² bytes
+    static constexpr uint32_t MaxLeaves = 8192;      // the PVS is leaves² bits
     static constexpr uint32_t MaxDepth  = 1000;      // bounds the recursion of LineOfSight
 
     BspTree(gfx::Device* device, uint32_t level, uint32_t stage);  // reads maps\LSbsp.dat and LSpvs.dat, with log rows
@@ -63,10 +63,13 @@ public:
     uint32_t       LeafCount() const { return leafCount_; }
     const BspNode& Node(uint32_t i) const { return nodes_[i]; }    // i < NodeCount()
     const BspLeaf& Leaf(uint32_t i) const { return leaves_[i]; }   // i < LeafCount()
-    const uint8_t* PvsRow(uint32_t from) const { return pvs_.get() + size_t(from) * leafCount_; }  // from < LeafCount()
+    const uint64_t* PvsRowBits(uint32_t from) const                 // from < LeafCount(); leaf j is bit j % 64 of word j / 64
+    {
+        return pvs_.get() + size_t(from) * pvsWords_;
+    }
     bool           Pvs(uint32_t from, uint32_t to) const           // PVS entry; false out of range
     {
-        return from < leafCount_ && to < leafCount_ && pvs_[size_t(from) * leafCount_ + to] != 0;
+        return from < leafCount_ && to < leafCount_ && (pvs_[size_t(from) * pvsWords_ + (to >> 6)] >> (to & 63) & 1) != 0;
     }
 
     BspPlane frustum[6] = {};                        // outward: inside means distance ≤ 0 to all six
@@ -82,6 +85,9 @@ private:
     uint32_t                   leafCount_ = 0;
     std::unique_ptr<BspNode[]> nodes_;
     std::unique_ptr<BspLeaf[]> leaves_;
-    std::unique_ptr<uint8_t[]> pvs_;                 // leafCount² bytes, row = from leaf
+    // One bit per pair, a row of whole 64-bit words per leaf: an eighth of a byte table, so a
+    // load does not spend its time faulting in fresh pages, and a row is a few cache lines.
+    std::unique_ptr<uint64_t[]> pvs_;                // leafCount rows of pvsWords_ words, row = from leaf
+    uint32_t                   pvsWords_ = 0;        // words per row: leafCount / 64, rounded up
     bool                       loaded_ = false;      // the constructor read a tree: destruction logs
 };

@@ -236,7 +236,8 @@ Result Info(const void* data, size_t size, Decoded* d, int* compOut)
     return Result::Ok;
 }
 
-Result Decode(const void* data, size_t size, Decoded* d)
+// With a colour key, texels equal to it become 0 (transparent black) in the same pass.
+Result Decode(const void* data, size_t size, Decoded* d, uint32_t colorKey = 0)
 {
     Result r = Info(data, size, d, nullptr);
     if (r != Result::Ok) return r;
@@ -252,7 +253,8 @@ Result Decode(const void* data, size_t size, Decoded* d)
     for (size_t i = 0; i < n; ++i) {
         const stbi_uc* s = rgba + i * 4;
         uint32_t a = d->alpha ? s[3] : 0xFFu;
-        d->argb[i] = a << 24 | static_cast<uint32_t>(s[0]) << 16 | static_cast<uint32_t>(s[1]) << 8 | s[2];
+        const uint32_t c = a << 24 | static_cast<uint32_t>(s[0]) << 16 | static_cast<uint32_t>(s[1]) << 8 | s[2];
+        d->argb[i] = colorKey != 0 && c == colorKey ? 0u : c;
     }
     stbi_image_free(rgba);
     return Result::Ok;
@@ -485,20 +487,11 @@ gfx::Result CreateTextureFromMemory(gfx::Device* device, const void* data, size_
     if (!device || !out) return Result::InvalidCall;
     if (format != Format::Unknown && !ColourFormat(format)) return Result::InvalidCall;
     Decoded d;
-    Result r = Decode(data, size, &d);
+    Result r = Decode(data, size, &d, colorKey);
     if (r != Result::Ok) return r;
     if (srcInfo) *srcInfo = ImageInfo{d.width, d.height, 1, d.alpha ? Format::A8R8G8B8 : Format::X8R8G8B8, d.file};
 
-    size_t pixels = static_cast<size_t>(d.width) * d.height;
-    bool keyed = false;
-    if (colorKey != 0)
-        for (size_t i = 0; i < pixels; ++i)
-            if (d.argb[i] == colorKey) {
-                d.argb[i] = 0;
-                keyed = true;
-            }
     if (format == Format::Unknown) format = (d.alpha || colorKey != 0) ? Format::A8R8G8B8 : Format::X8R8G8B8;
-    (void)keyed;
 
     uint32_t w = (width == 0 || width == Default) ? d.width : width;
     uint32_t h = (height == 0 || height == Default) ? d.height : height;
@@ -516,12 +509,17 @@ gfx::Result CreateTextureFromMemory(gfx::Device* device, const void* data, size_
     if (r != Result::Ok) return r;
     levels = tex->LevelCount();
     uint32_t lw = w, lh = h;
+    // The smaller levels take turns in two buffers: the first a quarter of level 0, the second a
+    // sixteenth, each level half a side below the one before.
+    std::unique_ptr<uint32_t[]> scratch[2];
+    const uint32_t* from = level.get();
     for (uint32_t l = 0; l < levels; ++l) {
         if (l > 0) {
             uint32_t nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
-            std::unique_ptr<uint32_t[]> next(new uint32_t[static_cast<size_t>(nw) * nh]);
-            HalveBox(level.get(), lw, lh, next.get(), nw, nh);
-            level = std::move(next);
+            std::unique_ptr<uint32_t[]>& next = scratch[(l - 1) & 1];
+            if (!next) next.reset(new uint32_t[static_cast<size_t>(nw) * nh]);
+            HalveBox(from, lw, lh, next.get(), nw, nh);
+            from = next.get();
             lw = nw;
             lh = nh;
         }
@@ -537,7 +535,7 @@ gfx::Result CreateTextureFromMemory(gfx::Device* device, const void* data, size_
             return r;
         }
         for (uint32_t y = 0; y < lh; ++y)
-            ConvertRow(level.get() + static_cast<size_t>(y) * lw, lw, desc.format,
+            ConvertRow(from + static_cast<size_t>(y) * lw, lw, desc.format,
                        static_cast<uint8_t*>(rect.bits) + static_cast<ptrdiff_t>(y) * rect.pitch);
         tex->UnlockRect(l);
     }
@@ -612,16 +610,12 @@ bool DecodeArgb(const void* data, size_t size, uint32_t* width, uint32_t* height
     *pixels = nullptr;
     Decoded d;
     if (Decode(data, size, &d) != Result::Ok) return false;
-    size_t n = static_cast<size_t>(d.width) * d.height;
-    auto* p = static_cast<uint32_t*>(std::malloc(n * sizeof(uint32_t)));
-    if (!p) return false;
-    std::memcpy(p, d.argb.get(), n * sizeof(uint32_t));
     *width = d.width;
     *height = d.height;
-    *pixels = p;
+    *pixels = d.argb.release();                      // handed over as decoded, no copy
     return true;
 }
 
-void FreeArgb(uint32_t* pixels) { std::free(pixels); }
+void FreeArgb(uint32_t* pixels) { delete[] pixels; }
 
 } // namespace image

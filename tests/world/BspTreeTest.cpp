@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include "game/world/BspTree.h"
 #include "platform/gfx/Math.h"
 #include "tests/world/WorldFixture.h"
@@ -302,6 +303,41 @@ TEST_F(BspTreeTest, ThreeLeavesUseExactlyThreePvsBits)
             EXPECT_EQ(tree.Pvs(1, 2), v12);
             EXPECT_EQ(tree.Pvs(2, 1), v12);
             for (uint32_t i = 0; i < 3; ++i) EXPECT_TRUE(tree.Pvs(i, i));
+        }
+    }
+}
+
+// Leaf counts on both sides of one and two 64-leaf words, each with a whole stream of mixed
+// bytes and then, into the same tree, one cut short; the whole matrix against the stream.
+TEST_F(BspTreeTest, PvsMatrixMatchesItsBitStreamWhole)
+{
+    for (uint32_t leaves : {1u, 2u, 9u, 63u, 64u, 65u, 127u, 128u, 129u, 200u}) {
+        fmt::BspFile f;
+        for (uint32_t i = 0; i < leaves; ++i) {
+            f.nodes.push_back(Node(1, 0, 0, -float(i), int32_t(i), i + 1 < leaves ? int32_t(i + 1) : -1, true));
+            f.leaves.push_back({{0, 0, 0}, {1, 1, 1}, {0, 0, 0}});
+        }
+        fmt::Bytes b = BspBytes(f);
+        BspTree tree(nullptr);
+        ASSERT_TRUE(tree.ReadBsp(b.data(), b.size(), "x")) << leaves;
+        const size_t bits = size_t(leaves) * (leaves - 1) / 2;
+        std::vector<uint8_t> stream((bits + 7) / 8);
+        uint32_t seed = 12345u + leaves;
+        for (uint8_t& v : stream) v = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+        for (size_t given : {stream.size(), stream.size() / 3}) {
+            tree.ReadPvs(stream.data(), given);
+            std::vector<uint8_t> expected(size_t(leaves) * leaves), got(size_t(leaves) * leaves);
+            size_t bit = 0;
+            for (uint32_t i = 0; i < leaves; ++i) {
+                expected[size_t(i) * leaves + i] = 1;
+                for (uint32_t j = i + 1; j < leaves; ++j, ++bit) {
+                    const uint8_t v = bit / 8 < given ? (stream[bit / 8] >> (bit % 8)) & 1 : 1;
+                    expected[size_t(i) * leaves + j] = expected[size_t(j) * leaves + i] = v;
+                }
+            }
+            for (uint32_t i = 0; i < leaves; ++i)
+                for (uint32_t j = 0; j < leaves; ++j) got[size_t(i) * leaves + j] = tree.Pvs(i, j);
+            EXPECT_EQ(got, expected) << leaves << " leaves, " << given << " bytes";
         }
     }
 }
