@@ -117,7 +117,7 @@ void DecodePolygons(const std::vector<uint8_t>& map, RawLoad* r)
 }
 
 // bsp.dat's nodes and leaves into their arrays, and pvs.dat's bits into the rows of a bit table
-// where the file gives them (one bit per pair above the diagonal); missing bytes as 0xFF.
+// above the diagonal, as the loader reads them; the mirror below it is the load's own work.
 void DecodeTree(const std::vector<uint8_t>& bsp, const std::vector<uint8_t>& pvs, RawLoad* r)
 {
     if (bsp.size() < 8) return;
@@ -134,28 +134,10 @@ void DecodeTree(const std::vector<uint8_t>& bsp, const std::vector<uint8_t>& pvs
     r->leaves = l;
     r->check ^= uint64_t(n ? nodes[n - 1].front : 0) ^ (l ? leaves[l - 1].color[0] : 0);
     if (l == 0 || pvs.empty()) return;
-    const size_t bits = size_t(l) * (l - 1) / 2, words = (l + 63) / 64;
-    const uint8_t* data = pvs.data();
-    const size_t size = std::min(pvs.size(), (bits + 7) / 8);
-    auto take = [&](size_t at) -> uint64_t {        // 64 stream bits from bit at; missing bytes are 0xFF
-        const size_t b = at >> 3, sh = at & 7;
-        uint8_t bytes[9];
-        if (b + 9 <= size) std::memcpy(bytes, data + b, 9);
-        else
-            for (size_t k = 0; k < 9; ++k) bytes[k] = b + k < size ? data[b + k] : 0xFF;
-        uint64_t lo;
-        std::memcpy(&lo, bytes, 8);
-        return sh ? lo >> sh | uint64_t(bytes[8]) << (64 - sh) : lo;
-    };
+    const uint32_t words = (l + 63) / 64;
     std::unique_ptr<uint64_t[]> table(new uint64_t[size_t(l) * words]);
-    size_t at = 0;
-    for (uint32_t from = 1; from < l; ++from) {
-        uint64_t* row = table.get() + size_t(from - 1) * words;
-        row[from >> 6] = take(at) << (from & 63);
-        for (uint32_t w = (from >> 6) + 1; w < words; ++w) row[w] = take(at + 64 * size_t(w) - from);
-        at += l - from;
-        r->check ^= row[words - 1];                  // so nothing here is optimised away
-    }
+    UnpackPvsUpperTriangle(pvs.data(), pvs.size(), l, words, table.get());
+    r->check ^= table[size_t(l) * words - 1];        // so nothing here is optimised away
 }
 
 bool ReadAll(const char* name, std::vector<uint8_t>* out)

@@ -213,10 +213,8 @@ void BspTree::SetAllVisible()
     for (size_t w = 0; w < words; ++w) pvs_[w] = (w + 1) % pvsWords_ ? ~uint64_t(0) : LastWordMask(leafCount_);
 }
 
-void BspTree::ReadPvs(const uint8_t* data, size_t size)
+void UnpackPvsUpperTriangle(const uint8_t* data, size_t size, uint32_t leaves, uint32_t words, uint64_t* table)
 {
-    const uint32_t l = leafCount_;
-    if (l == 0) return;
     if (!data) size = 0;
     auto take = [&](size_t at) -> uint64_t {        // 64 stream bits from bit at; missing bytes are 0xFF
         const size_t b = at >> 3;
@@ -233,24 +231,30 @@ void BspTree::ReadPvs(const uint8_t* data, size_t size)
         }
         return s ? lo >> s | hi << (64 - s) : lo;
     };
-
-    // Upper triangle: row i gets the stream's next l - i - 1 bits from column i + 1 on.
-    const uint32_t words = pvsWords_;
-    uint64_t* m = pvs_.get();
+    // Row i gets the stream's next leaves - i - 1 bits from column i + 1 on.
     size_t at = 0;
-    for (uint32_t i = 0; i < l; ++i) {
-        uint64_t* row = m + size_t(i) * words;
+    for (uint32_t i = 0; i < leaves; ++i) {
+        uint64_t* row = table + size_t(i) * words;
         const uint32_t from = i + 1;
         row[i >> 6] = 0;
-        if (from < l) {
+        if (from < leaves) {
             uint32_t w = from >> 6;
             row[w] = take(at) << (from & 63);       // the bits below are the lower triangle's, still zero
             for (++w; w < words; ++w) row[w] = take(at + 64 * size_t(w) - from);
-            at += l - from;
+            at += leaves - from;
         }
-        row[words - 1] &= LastWordMask(l);
+        row[words - 1] &= LastWordMask(leaves);
         row[i >> 6] |= uint64_t(1) << (i & 63);
     }
+}
+
+void BspTree::ReadPvs(const uint8_t* data, size_t size)
+{
+    const uint32_t l = leafCount_;
+    if (l == 0) return;
+    const uint32_t words = pvsWords_;
+    uint64_t* m = pvs_.get();
+    UnpackPvsUpperTriangle(data, size, l, words, m);
 
     // Lower triangle: each 64 x 64 block above the diagonal, transposed, below it; a diagonal
     // block takes its own transpose as well. Rows past the last leaf count as zeros.

@@ -32,6 +32,11 @@ struct BspLeaf {                                     // 28 bytes, as stored in b
 };
 static_assert(sizeof(BspLeaf) == 28);
 
+// The PVS file's bit stream (one bit per pair above the diagonal, row by row; a byte past its end
+// counts as 0xFF, all visible) into the upper triangle of a bit table of leaves rows of words
+// 64-bit words, each row's diagonal bit set. The words left of a row's diagonal word are not written.
+void UnpackPvsUpperTriangle(const uint8_t* data, size_t size, uint32_t leaves, uint32_t words, uint64_t* table);
+
 class BspTree {
 public:
     static constexpr uint32_t MaxNodes  = 100000;    // node indices above this mean a broken tree
